@@ -1,0 +1,53 @@
+#include "console/console.h"
+
+#include "platform/cp437.h"
+
+namespace vestran {
+
+void Console::Refresh() {
+  if (streams_.OutputIsTerminal()) streams_.WriteOutput(renderer_.Draw(screen_));
+}
+
+void Console::ClearScreen() {
+  screen_.Clear();
+  Refresh();
+}
+
+void Console::ShowScreen(const ScreenImage& image) {
+  screen_.Show(image);
+  Refresh();
+}
+
+void Console::PlaceCursor(int column, int row) {
+  screen_.PlaceCursor(column, row);
+  Refresh();
+}
+
+void Console::SetColour(uint8_t foreground, bool blink) { screen_.SetColour(foreground, blink); }
+
+void Console::SetBackground(uint8_t background) { screen_.SetBackground(background); }
+
+void Console::Write(const std::string& text) {
+  screen_.Write(text);
+  Refresh();
+}
+
+void Console::WriteLine(const std::string& text) {
+  screen_.WriteLine(text);
+  Refresh();
+}
+
+void Console::Backspace() {
+  screen_.Backspace();
+  Refresh();
+}
+
+void Console::ReportLine(const std::string& text) { streams_.WriteError(Cp437ToUtf8(text) + "\n"); }
+
+void Console::Finish() {
+  if (finished_) return;
+  finished_ = true;
+  if (streams_.OutputIsTerminal()) streams_.WriteOutput(renderer_.Finish(screen_));
+}
+
+}  // namespace vestran

@@ -1,0 +1,56 @@
+// The text console of both programs: the screen model, its mirror on a
+// terminal, the tone generator and plain error text for standard error.
+#ifndef VESTRAN_CONSOLE_CONSOLE_H_
+#define VESTRAN_CONSOLE_CONSOLE_H_
+
+#include <string>
+#include <vector>
+
+#include "console/ansi_renderer.h"
+#include "console/screen.h"
+#include "platform/streams.h"
+#include "platform/tones.h"
+
+namespace vestran {
+
+class Console {
+ public:
+  Console(Streams& streams, ToneGenerator& tones) : streams_(streams), tones_(tones) {}
+
+  void ClearScreen();
+  void ShowScreen(const ScreenImage& image);
+  void PlaceCursor(int column, int row);
+  void SetColour(uint8_t foreground, bool blink = false);
+  void SetBackground(uint8_t background);
+  void Write(const std::string& text);
+  void WriteLine(const std::string& text);
+  void Backspace();
+
+  // Plays a sound and returns when it has finished.
+  void Play(const std::vector<ToneStep>& sound) { tones_.Play(sound); }
+
+  // Whether the screen is drawn on a terminal.  When it is not, error boxes
+  // also go to standard error as plain lines.
+  bool on_terminal() const { return streams_.OutputIsTerminal(); }
+
+  // A line of code page 437 text to standard error, translated to UTF-8.
+  void ReportLine(const std::string& text);
+
+  // Leaves the terminal usable: called once on every way out.
+  void Finish();
+
+  const Screen& screen() const { return screen_; }
+
+ private:
+  void Refresh();
+
+  Streams& streams_;
+  ToneGenerator& tones_;
+  Screen screen_;
+  AnsiRenderer renderer_;
+  bool finished_ = false;
+};
+
+}  // namespace vestran
+
+#endif  // VESTRAN_CONSOLE_CONSOLE_H_

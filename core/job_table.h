@@ -1,0 +1,28 @@
+// The nine jobs and their switches, in the order in which the switches are
+// tested within one option slot.
+#ifndef VESTRAN_CORE_JOB_TABLE_H_
+#define VESTRAN_CORE_JOB_TABLE_H_
+
+#include <array>
+
+#include "core/run_context.h"
+
+namespace vestran {
+
+struct JobEntry {
+  const char* upper_switch;
+  const char* lower_switch;
+  void (*run)(RunContext& ctx);
+};
+
+extern const std::array<JobEntry, 9> kJobTable;
+
+// Runs the job of every switch in the option slots: first the upper-case
+// switches of slots 1 to 9, then the lower-case ones.  Matches are exact and
+// case-sensitive; a slot starts at most one job per pass; any other text is
+// ignored.
+void Dispatch(RunContext& ctx, const std::array<JobEntry, 9>& table = kJobTable);
+
+}  // namespace vestran
+
+#endif  // VESTRAN_CORE_JOB_TABLE_H_

@@ -1,0 +1,52 @@
+// What every job of a VESTRAN run reads: the platform it runs on and the
+// values start-up has set up.
+#ifndef VESTRAN_CORE_RUN_CONTEXT_H_
+#define VESTRAN_CORE_RUN_CONTEXT_H_
+
+#include <array>
+#include <string>
+
+#include "bbsdata/config_record.h"
+#include "bbsdata/history_record.h"
+#include "console/console.h"
+#include "platform/clock.h"
+#include "platform/environment.h"
+#include "platform/file_system.h"
+
+namespace vestran {
+
+// The operating system as the programs see it; tests put fakes here.
+struct Platform {
+  FileSystem& fs;
+  Clock& clock;
+  Environment& env;
+  Console& console;
+};
+
+// Fifteen colour texts, slots 1 to 15 (held at indexes 0 to 14), shared by
+// the bulletins of one run.  They start empty; a colour file replaces the
+// first N of them.
+using ColourSet = std::array<std::string, 15>;
+
+inline constexpr int kOptionSlotCount = 9;
+
+struct RunContext {
+  explicit RunContext(Platform& p) : platform(p) {}
+
+  Platform& platform;
+  FileSystem& fs() { return platform.fs; }
+  Console& console() { return platform.console; }
+
+  std::array<std::string, kOptionSlotCount> option_slots;
+  std::string base_name;
+  std::string bbs_directory;
+
+  ConfigRecord config;
+  HistoryRecord latest_history;
+  double activity_percent = 0;
+  ColourSet colours;
+};
+
+}  // namespace vestran
+
+#endif  // VESTRAN_CORE_RUN_CONTEXT_H_

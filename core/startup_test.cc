@@ -1,0 +1,262 @@
+#include "core/startup.h"
+
+#include <gtest/gtest.h>
+
+#include "console/status_screen.h"
+#include "tests/testing/fake_bbs.h"
+
+namespace vestran {
+namespace {
+
+using testing::FakeBbs;
+using testing::kBbsDir;
+
+const std::string kBlock = "\xFE";
+const std::string kStartLine = "|15[VESTRAN 1.8\xE1   ] Started on 08/14/94 @ 09:05:03\r\n";
+const std::string kCompletion = kBlock + " VESTRAN 1.8\xE1    Operation Complete!\r\n";
+
+std::vector<std::string> Args(std::initializer_list<const char*> list) {
+  return std::vector<std::string>(list.begin(), list.end());
+}
+
+TEST(SplitCommandLineTest, FillsSlotsBaseNameAndDirectory) {
+  struct Case {
+    int count;
+    std::string base_name;
+    std::string directory;
+    int filled_slots;
+  };
+  const Case cases[] = {
+      {3, "a2", "a3", 3},    {9, "a8", "a9", 9},    {10, "a9", "a10", 9},
+      {11, "a10", "a11", 9}, {12, "a10", "a11", 9}, {15, "a10", "a11", 9},
+  };
+  for (const Case& c : cases) {
+    FakeBbs bbs;
+    RunContext ctx(bbs.platform);
+    std::vector<std::string> args;
+    for (int i = 1; i <= c.count; ++i) args.push_back("a" + std::to_string(i));
+    SplitCommandLine(args, ctx);
+    EXPECT_EQ(ctx.base_name, c.base_name) << c.count;
+    EXPECT_EQ(ctx.bbs_directory, c.directory) << c.count;
+    for (int k = 0; k < 9; ++k) {
+      EXPECT_EQ(ctx.option_slots[k], k < c.filled_slots ? "a" + std::to_string(k + 1) : "")
+          << c.count << " slot " << k + 1;
+    }
+  }
+}
+
+// A job table whose jobs record their order.
+std::vector<std::string>* g_ran = nullptr;
+template <int N>
+void Record(RunContext&) {
+  g_ran->push_back(std::to_string(N));
+}
+const std::array<JobEntry, 9> kRecordingTable = {{
+    {"-L", "-l", Record<1>},
+    {"-S", "-s", Record<2>},
+    {"-Q", "-q", Record<3>},
+    {"-I", "-i", Record<4>},
+    {"-R", "-r", Record<5>},
+    {"-M", "-m", Record<6>},
+    {"-BK", "-bk", Record<7>},
+    {"-B", "-b", Record<8>},
+    {"-F", "-f", Record<9>},
+}};
+
+TEST(DispatchTest, UpperCasePassThenLowerCaseInSlotOrder) {
+  struct Case {
+    std::vector<std::string> args;
+    std::vector<std::string> ran;
+  };
+  const Case cases[] = {
+      {{"-l", "-S", "B", "C:\\RG\\"}, {"2", "1"}},
+      {{"-f", "-F", "B", "C:\\RG\\"}, {"9", "9"}},
+      {{"-L", "-L", "B", "C:\\RG\\"}, {"1", "1"}},
+      {{"-BK", "-B", "-bk", "B", "C:\\RG\\"}, {"7", "8", "7"}},
+      {{"-Bk", "-bK", "-x", "B", "C:\\RG\\"}, {}},
+      // The base name stands in a slot too and runs its job.
+      {{"-I", "-S", "C:\\RG\\"}, {"4", "2"}},
+      // Beyond nine arguments only the first nine are slots.
+      {{"x", "x", "x", "x", "x", "x", "x", "x", "x", "B", "C:\\RG\\", "-L"}, {}},
+  };
+  for (const Case& c : cases) {
+    FakeBbs bbs;
+    std::vector<std::string> ran;
+    g_ran = &ran;
+    EXPECT_EQ(RunVestran(c.args, bbs.platform, kRecordingTable), 0);
+    EXPECT_EQ(ran, c.ran) << ::testing::PrintToString(c.args);
+  }
+  g_ran = nullptr;
+}
+
+TEST(StartupTest, RunWithoutJobsLogsStartAndCompletionAndEmptiesBulletin) {
+  FakeBbs bbs;
+  bbs.fs.AddFile("C:\\RG\\TEXT\\BULL1.ASC", "old bulletin");
+  EXPECT_EQ(RunVestran(Args({"-X", "BULL1", "C:\\RG\\"}), bbs.platform), 0);
+  EXPECT_EQ(bbs.Log(), kStartLine + kCompletion);
+  EXPECT_TRUE(bbs.fs.Exists("C:\\RG\\TEXT\\BULL1.ASC"));
+  EXPECT_EQ(bbs.fs.Contents("C:\\RG\\TEXT\\BULL1.ASC"), "");
+  const Screen& screen = bbs.console.screen();
+  EXPECT_EQ(screen.cursor_column(), 2);
+  EXPECT_EQ(screen.cursor_row(), 23);
+  EXPECT_EQ(screen.CharAt(1, 23), ' ');
+  EXPECT_EQ(screen.TextAt(14, 9, 29), "LAST FEW CALLERS");
+  EXPECT_TRUE(bbs.tones.played.empty());
+  EXPECT_EQ(bbs.streams.error, "");
+}
+
+struct BoxExpectation {
+  int exit_code;
+  std::vector<std::pair<int, std::string>> lines;  // row, text at column 36
+  std::string log;
+  std::vector<ToneStep> sound;
+};
+
+void ExpectBox(FakeBbs& bbs, int status, const BoxExpectation& want) {
+  EXPECT_EQ(status, want.exit_code);
+  const Screen& screen = bbs.console.screen();
+  for (const auto& [row, text] : want.lines) {
+    EXPECT_EQ(screen.TextAt(36, row, 35 + static_cast<int>(text.size())), text) << "row " << row;
+    EXPECT_EQ(screen.AttributeAt(36, row), 0x0F);
+  }
+  EXPECT_EQ(screen.cursor_column(), 1);
+  EXPECT_EQ(screen.cursor_row(), 24);
+  EXPECT_EQ(bbs.Log(), want.log);
+  if (want.sound.empty()) {
+    EXPECT_TRUE(bbs.tones.played.empty());
+  } else {
+    ASSERT_EQ(bbs.tones.played.size(), 1u);
+    ASSERT_EQ(bbs.tones.played[0].size(), want.sound.size());
+    for (size_t i = 0; i < want.sound.size(); ++i) {
+      EXPECT_EQ(bbs.tones.played[0][i].hertz, want.sound[i].hertz);
+      EXPECT_EQ(bbs.tones.played[0][i].milliseconds, want.sound[i].milliseconds);
+    }
+  }
+}
+
+const std::vector<std::pair<int, std::string>> kRenegadeLines = {
+    {9, "Renegade.dat file is missing"},
+    {10, "are you sure you specified the "},
+    {11, "proper path to where its"},
+    {12, "located?.                "}};
+
+TEST(StartupTest, MissingRenegadeDatInBbsDirectory) {
+  FakeBbs bbs;
+  // Without its backslash the directory is joined straight to the name.
+  int status = RunVestran(Args({"-L", "B", "C:\\RG"}), bbs.platform);
+  ExpectBox(bbs, status, {1, kRenegadeLines, "", kAlarmTone});
+  EXPECT_EQ(bbs.streams.error,
+            "Renegade.dat file is missing\nare you sure you specified the \n"
+            "proper path to where its\nlocated?.                \n");
+}
+
+TEST(StartupTest, TooFewArgumentsWithoutRenegadeDat) {
+  FakeBbs bbs;
+  int status = RunVestran(Args({"-L", "B"}), bbs.platform);
+  ExpectBox(bbs, status, {1, kRenegadeLines, "", kErrorBeep});
+}
+
+TEST(StartupTest, TooFewArgumentsWithRenegadeDatLogsTheError) {
+  for (int count = 0; count <= 2; ++count) {
+    FakeBbs bbs;
+    bbs.fs.AddFile("Renegade.dat", bbs.fs.Contents("C:\\RG\\Renegade.dat"));
+    std::vector<std::string> args(static_cast<size_t>(count), "-L");
+    int status = RunVestran(args, bbs.platform);
+    ExpectBox(bbs, status,
+              {0,
+               {{9, "Command line Error"},
+                {10, "You must specify a command line"},
+                {11, "for this program to work"},
+                {13, "Incase of difficulty check"},
+                {14, "VESTRAN.DOC for details on the"},
+                {15, "command line."}},
+               "[VESTRAN 1.8\xE1   ] Started on 08/14/94 @ >> Error << - No command line "
+               "specified\r\n09:05:03\r\n",
+               {}});
+    EXPECT_EQ(bbs.console.screen().TextAt(36, 12, 78), std::string(43, ' '));
+    EXPECT_EQ(bbs.streams.error,
+              "Command line Error\nYou must specify a command line\nfor this program to work\n\n"
+              "Incase of difficulty check\nVESTRAN.DOC for details on the\ncommand line.\n");
+  }
+}
+
+TEST(StartupTest, MissingTemplateLogsTheErrorAndLeavesTheBulletinAlone) {
+  FakeBbs bbs;
+  bbs.fs.RemoveFile("Vestran.tpl");
+  bbs.fs.AddFile("C:\\RG\\TEXT\\B.ASC", "kept");
+  int status = RunVestran(Args({"-L", "B", kBbsDir}), bbs.platform);
+  ExpectBox(bbs, status,
+            {0,
+             {{9, "FILE MISSING ERROR"},
+              {10, "VESTRAN.TPL missing "},
+              {11, "please make sure this file"},
+              {12, "is in the same directory as"},
+              {13, "VESTRAN.EXE is in"}},
+             "[VESTRAN 1.8\xE1   ] Started on 08/14/94 @ >> Error << - Vestran.tpl not found\r\n"
+             "09:05:03\r\n",
+             kErrorBeep});
+  EXPECT_EQ(bbs.fs.Contents("C:\\RG\\TEXT\\B.ASC"), "kept");
+}
+
+TEST(StartupTest, FailedFileOperationsEndWithTheirErrorNumber) {
+  struct Case {
+    const char* what;
+    void (*break_it)(FakeBbs&);
+    int code;
+    const char* report;
+    std::string log;
+  };
+  const Case cases[] = {
+      {"short Renegade.dat",
+       [](FakeBbs& b) {
+         std::string bytes = b.fs.Contents("C:\\RG\\Renegade.dat");
+         b.fs.AddFile("C:\\RG\\Renegade.dat", bytes.substr(0, bytes.size() - 1));
+       },
+       100, "Runtime error 100 at read C:\\RG\\Renegade.dat.\n", ""},
+      {"missing History.Dat", [](FakeBbs& b) { b.fs.RemoveFile("C:\\RG\\DATA\\History.Dat"); }, 2,
+       "Runtime error 2 at open C:\\RG\\DATA\\History.Dat.\n", ""},
+      {"empty History.Dat", [](FakeBbs& b) { b.fs.AddFile("C:\\RG\\DATA\\History.Dat", ""); }, 100,
+       "Runtime error 100 at read C:\\RG\\DATA\\History.Dat.\n", ""},
+      {"missing Sysop.log", [](FakeBbs& b) { b.fs.RemoveFile(testing::kSysopLog); }, 2,
+       "Runtime error 2 at append C:\\RG\\LOGS\\Sysop.log.\n", ""},
+      {"full disk under the log", [](FakeBbs& b) { b.fs.LimitSize(testing::kSysopLog, 10); }, 101,
+       // What fits on the disk is written, as a full disk leaves it.
+       "Runtime error 101 at write C:\\RG\\LOGS\\Sysop.log.\n", kStartLine.substr(0, 10)},
+      {"TextPath names no directory",
+       [](FakeBbs& b) {
+         ConfigRecord config = testing::SampleConfig();
+         config.SetTextPath("C:\\NOWHERE\\");
+         b.fs.AddFile("C:\\RG\\Renegade.dat", EncodeConfigFile(config));
+       },
+       3, "Runtime error 3 at create C:\\NOWHERE\\B.ASC.\n", kStartLine},
+  };
+  for (const Case& c : cases) {
+    FakeBbs bbs;
+    c.break_it(bbs);
+    std::vector<std::string> ran;
+    g_ran = &ran;
+    EXPECT_EQ(RunVestran(Args({"-L", "B", kBbsDir}), bbs.platform, kRecordingTable), c.code)
+        << c.what;
+    g_ran = nullptr;
+    EXPECT_TRUE(ran.empty()) << c.what;
+    EXPECT_EQ(bbs.streams.error, c.report) << c.what;
+    EXPECT_EQ(bbs.Log(), c.log) << c.what;
+    EXPECT_TRUE(bbs.tones.played.empty()) << c.what;
+  }
+}
+
+TEST(StartupTest, ScreenDumpIsWrittenOnEveryWayOut) {
+  for (bool fail : {false, true}) {
+    FakeBbs bbs;
+    bbs.env.Set("VESTRAN_SCREEN_DUMP", "dump.bin");
+    if (fail) bbs.fs.RemoveFile("C:\\RG\\DATA\\History.Dat");
+    RunVestran(Args({"-L", "B", kBbsDir}), bbs.platform);
+    std::string dump = bbs.fs.Contents("dump.bin");
+    ASSERT_EQ(dump.size(), 4002u);
+    EXPECT_EQ(dump, bbs.console.screen().Dump());
+    EXPECT_EQ(dump.substr(4000), fail ? std::string("\x01\x01", 2) : std::string("\x02\x17", 2));
+  }
+}
+
+}  // namespace
+}  // namespace vestran

@@ -1,0 +1,27 @@
+// vestran: the unattended bulletin generator and maintenance tool.
+#include <unistd.h>
+#include <csignal>
+
+#include "console/console.h"
+#include "core/startup.h"
+#include "platform/clock.h"
+#include "platform/environment.h"
+#include "platform/posix_file_system.h"
+#include "platform/streams.h"
+#include "platform/tones.h"
+
+int main(int argc, char** argv) {
+  // A file-size limit must fail the write (error 101), not kill the run.
+  std::signal(SIGXFSZ, SIG_IGN);
+
+  vestran::ProcessEnvironment env;
+  vestran::PosixFileSystem fs(env);
+  vestran::SystemClock clock;
+  vestran::ProcessStreams streams;
+  vestran::SystemToneGenerator tones(STDOUT_FILENO);
+  vestran::Console console(streams, tones);
+  vestran::Platform platform{fs, clock, env, console};
+
+  std::vector<std::string> args(argv + 1, argv + argc);
+  return vestran::RunVestran(args, platform);
+}

@@ -1,0 +1,40 @@
+// DOS file names on a Linux file system.
+//
+// A BBS tree copied from DOS, or used by a DOS emulator, keeps the spelling
+// of its file names, while the BBS and this tool spell the same file in
+// several ways ("Vestran.tpl", "Vestran.TPL").  A DOS name is translated by:
+//
+//   1. "\" and "/" both separate components; empty components are dropped.
+//   2. A leading drive "X:" becomes the directory of VESTRAN_DRIVE_X (the
+//      letter upper-cased).  A drive without that variable does not exist:
+//      error 3.
+//   3. Without a drive a name is absolute when it starts with a separator,
+//      otherwise relative to the current directory.
+//   4. Each component is looked up exactly, and otherwise without regard to
+//      ASCII case; of several such entries the first in byte order is taken.
+//      A directory on the way that is not found is error 3.
+//   5. A last component that is not found keeps the program's spelling, so
+//      that a file that is created gets that name.
+#ifndef VESTRAN_PLATFORM_DOS_PATH_H_
+#define VESTRAN_PLATFORM_DOS_PATH_H_
+
+#include <string>
+
+#include "platform/environment.h"
+
+namespace vestran {
+
+struct ResolvedPath {
+  int error = 0;        // 0, or kPathNotFound when a directory on the way is missing
+  std::string host;     // the Linux path
+  bool exists = false;  // whether the last component was found
+};
+
+ResolvedPath ResolveDosPath(const std::string& dos_name, const Environment& env);
+
+// Whether two names are equal without regard to ASCII case.
+bool EqualsIgnoringAsciiCase(const std::string& a, const std::string& b);
+
+}  // namespace vestran
+
+#endif  // VESTRAN_PLATFORM_DOS_PATH_H_

@@ -1,0 +1,71 @@
+// Errors of both programs.
+//
+// Every failed file operation, and a word read where a number belongs, ends
+// the program at once with the run-time error report: one line
+// "Runtime error N at WHAT." on standard error and the exit status N.  The
+// numbers are those of the DOS run-time library that the BBS's own tools use,
+// so a sysop's batch file can tell the failures apart:
+//
+//   2   file not found
+//   3   path not found (a missing directory on the way, an unmapped drive)
+//   5   file access denied (no permission, a directory, a read-only file system)
+//   100 disk read error; also a read past the end of a file of records
+//   101 disk write error (a short write, a full disk, a file-size limit)
+//   106 invalid numeric format
+//
+// A run that ends on purpose (an error box, the break key, a finished run)
+// leaves through ProgramExit instead.  Both are caught in one place, the
+// program's entry, which writes the screen dump and restores the terminal.
+#ifndef VESTRAN_PLATFORM_ERROR_H_
+#define VESTRAN_PLATFORM_ERROR_H_
+
+#include <string>
+
+namespace vestran {
+
+enum ErrorCode : int {
+  kFileNotFound = 2,
+  kPathNotFound = 3,
+  kAccessDenied = 5,
+  kDiskReadError = 100,
+  kDiskWriteError = 101,
+  kInvalidNumericFormat = 106,
+};
+
+// A failed operation: its error number and what failed, such as
+// "open C:\RG\DATA\History.Dat".  `where` holds code page 437 bytes.
+class RunError {
+ public:
+  RunError(int code, std::string where) : code_(code), where_(std::move(where)) {}
+
+  int code() const { return code_; }
+  const std::string& where() const { return where_; }
+
+  // "Runtime error 2 at open C:\RG\DATA\History.Dat." (code page 437 bytes,
+  // no line end).
+  std::string Report() const;
+
+ private:
+  int code_;
+  std::string where_;
+};
+
+// The program ends now with this exit status; everything it had to show or
+// log has been shown and logged.
+class ProgramExit {
+ public:
+  explicit ProgramExit(int status) : status_(status) {}
+  int status() const { return status_; }
+
+ private:
+  int status_;
+};
+
+// The error number for a failed system call, given errno.  `reading` and
+// `writing` pick 100 or 101 for errors that are not about finding or opening
+// the file (EIO, ENOSPC, EFBIG, ...).
+int ErrorCodeFromErrno(int err, bool writing);
+
+}  // namespace vestran
+
+#endif  // VESTRAN_PLATFORM_ERROR_H_

@@ -1,0 +1,102 @@
+#include "platform/file_io.h"
+
+#include "platform/error.h"
+
+namespace vestran {
+
+std::string Where(const char* verb, const std::string& dos_name) {
+  return std::string(verb) + " " + dos_name;
+}
+
+void ReadRecord(File& file, uint64_t index, size_t size, uint8_t* out) {
+  if (file.ReadAt(index * size, out, size) != size) {
+    throw RunError(kDiskReadError, Where("read", file.name()));
+  }
+}
+
+std::string ReadWholeFile(File& file) {
+  std::string bytes;
+  char block[64 * 1024];
+  uint64_t pos = 0;
+  for (;;) {
+    size_t got = file.ReadAt(pos, block, sizeof block);
+    bytes.append(block, got);
+    pos += got;
+    if (got < sizeof block) return bytes;
+  }
+}
+
+bool ByteReader::Next(uint8_t& byte) {
+  if (used_ == buffer_.size()) {
+    pos_ += buffer_.size();
+    buffer_.resize(block_size_);
+    buffer_.resize(file_.ReadAt(pos_, buffer_.data(), block_size_));
+    used_ = 0;
+    if (buffer_.empty()) return false;
+  }
+  byte = buffer_[used_++];
+  return true;
+}
+
+uint8_t ByteReader::NextOrFail() {
+  uint8_t byte;
+  if (!Next(byte)) throw RunError(kDiskReadError, Where("read", file_.name()));
+  return byte;
+}
+
+bool LineReader::Next(std::string& line) {
+  line.clear();
+  if (ended_) return false;
+  bool any = false;
+  for (;;) {
+    uint8_t byte;
+    if (pending_ >= 0) {
+      byte = static_cast<uint8_t>(pending_);
+      pending_ = -1;
+    } else if (!bytes_.Next(byte)) {
+      ended_ = true;
+      return any;
+    }
+    if (byte == 0x1A) {
+      ended_ = true;
+      return any;
+    }
+    any = true;
+    if (byte == '\n') return true;
+    if (byte == '\r') {
+      uint8_t next;
+      if (bytes_.Next(next) && next != '\n') pending_ = next;
+      return true;
+    }
+    line += static_cast<char>(byte);
+  }
+}
+
+AppendBuffer::~AppendBuffer() {
+  if (!file_) return;
+  try {
+    Flush();
+  } catch (const RunError&) {
+    // The step is already leaving through an earlier error.
+  }
+}
+
+void AppendBuffer::Write(const std::string& bytes) {
+  pending_ += bytes;
+  if (pending_.size() >= kFlushSize) Flush();
+}
+
+void AppendBuffer::Flush() {
+  if (pending_.empty()) return;
+  std::string out;
+  out.swap(pending_);
+  file_->Append(out.data(), out.size());
+}
+
+void AppendBuffer::Close() {
+  Flush();
+  file_->Close();
+  file_.reset();
+}
+
+}  // namespace vestran

@@ -1,0 +1,76 @@
+// Files by DOS name.
+//
+// The programs build every file name the way the BBS's own DOS tools do: a
+// directory text from a record or the command line, joined to a fixed file
+// name by plain concatenation ("C:\RG\DATA\" + "History.Dat").  A FileSystem
+// takes such names as they are and finds the file; the real one translates
+// them to Linux paths (dos_path.h), a test one keeps files in memory.
+//
+// Every failure throws RunError with the error number of error.h and a
+// description of the operation and the name as the program spelled it, so
+// that no caller can forget to check a result.
+#ifndef VESTRAN_PLATFORM_FILE_SYSTEM_H_
+#define VESTRAN_PLATFORM_FILE_SYSTEM_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace vestran {
+
+enum class OpenMode {
+  kRead,       // an existing file, read only
+  kReadWrite,  // an existing file, rewritten in place; never created, truncated or extended
+  kCreate,     // created, or emptied when it exists (an entry of any case is replaced)
+  kAppend,     // an existing file, every write goes to its end; never created
+};
+
+class File {
+ public:
+  virtual ~File() = default;
+
+  // The name the file was opened under, as the program spelled it.
+  virtual const std::string& name() const = 0;
+
+  virtual uint64_t Size() = 0;
+
+  // Reads up to `n` bytes at `pos` and returns how many it read: fewer than
+  // `n` only at the end of the file.  A failed read throws (100).
+  virtual size_t ReadAt(uint64_t pos, void* buf, size_t n) = 0;
+
+  // Writes all `n` bytes at `pos`, or throws (101).
+  virtual void WriteAt(uint64_t pos, const void* buf, size_t n) = 0;
+
+  // Writes all `n` bytes at the end of the file, or throws (101).
+  virtual void Append(const void* buf, size_t n) = 0;
+
+  // Closes the file; a failure throws.  The destructor closes silently, for
+  // the paths that leave through an exception.
+  virtual void Close() = 0;
+};
+
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+
+  virtual std::unique_ptr<File> Open(const std::string& dos_name, OpenMode mode) = 0;
+
+  // Whether the file exists and can be opened for reading.
+  virtual bool CanOpenForReading(const std::string& dos_name) = 0;
+
+  // Removes a file; a missing one is error 2.
+  virtual void Remove(const std::string& dos_name) = 0;
+
+  // Replaces the file with `bytes` as a whole: written beside it under a
+  // temporary name and renamed into place, so that a failure or a kill leaves
+  // either the old file or the new one.
+  virtual void ReplaceWhole(const std::string& dos_name, const std::string& bytes) = 0;
+};
+
+// "verb name", the location part of a run-time error report.
+std::string Where(const char* verb, const std::string& dos_name);
+
+}  // namespace vestran
+
+#endif  // VESTRAN_PLATFORM_FILE_SYSTEM_H_

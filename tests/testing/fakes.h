@@ -1,0 +1,100 @@
+// Fakes of the platform for unit tests: an in-memory file system with DOS
+// names and chosen failures, a set clock, tone and stream recorders.
+#ifndef VESTRAN_TESTS_TESTING_FAKES_H_
+#define VESTRAN_TESTS_TESTING_FAKES_H_
+
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "console/console.h"
+#include "platform/clock.h"
+#include "platform/environment.h"
+#include "platform/file_system.h"
+#include "platform/streams.h"
+#include "platform/tones.h"
+
+namespace vestran::testing {
+
+// Files by DOS name, compared without regard to case and separator.  A
+// file's directory exists when it was added, or holds a file; "" (the
+// current directory) always exists.
+class FakeFileSystem : public FileSystem {
+ public:
+  enum class Op { kOpen, kRead, kWrite, kRemove, kReplace };
+
+  void AddDirectory(const std::string& dos_dir);
+  void AddFile(const std::string& dos_name, const std::string& bytes);
+  bool Exists(const std::string& dos_name) const;
+  // The bytes of a file; empty when it does not exist.
+  std::string Contents(const std::string& dos_name) const;
+  void RemoveFile(const std::string& dos_name);
+
+  // The next operation `op` on `dos_name` fails with `code` (and every one
+  // after it, when `sticky`).
+  void FailOn(const std::string& dos_name, Op op, int code, bool sticky = false);
+  // Writes to `dos_name` fail with 101 once the file would grow past `limit`
+  // bytes; what fits is written first, as a full disk does.
+  void LimitSize(const std::string& dos_name, uint64_t limit);
+
+  // "open NAME" lines of every Open, in order, as the program spelled the name.
+  const std::vector<std::string>& opens() const { return opens_; }
+  int read_calls() const { return read_calls_; }
+
+  std::unique_ptr<File> Open(const std::string& dos_name, OpenMode mode) override;
+  bool CanOpenForReading(const std::string& dos_name) override;
+  void Remove(const std::string& dos_name) override;
+  void ReplaceWhole(const std::string& dos_name, const std::string& bytes) override;
+
+ private:
+  friend class FakeFile;
+  struct Failure {
+    Op op;
+    int code;
+    bool sticky;
+  };
+  static std::string Key(const std::string& dos_name);
+  static std::string ParentKey(const std::string& key);
+  bool DirectoryExists(const std::string& key) const;
+  // Throws the failure set for (key, op), if any.
+  void MaybeFail(const std::string& key, Op op, const char* verb, const std::string& name);
+
+  std::map<std::string, std::string> files_;  // key -> bytes
+  std::set<std::string> directories_;
+  std::multimap<std::string, Failure> failures_;
+  std::map<std::string, uint64_t> limits_;
+  std::vector<std::string> opens_;
+  int read_calls_ = 0;
+};
+
+class FakeClock : public Clock {
+ public:
+  ClockReading Now() override {
+    ClockReading r = now;
+    now.microseconds += 1;
+    return r;
+  }
+  ClockReading now{9, 5, 3, 1000000};
+};
+
+class FakeTones : public ToneGenerator {
+ public:
+  void Play(const std::vector<ToneStep>& steps) override { played.push_back(steps); }
+  std::vector<std::vector<ToneStep>> played;
+};
+
+class FakeStreams : public Streams {
+ public:
+  bool OutputIsTerminal() const override { return terminal; }
+  void WriteOutput(const std::string& bytes) override { output += bytes; }
+  void WriteError(const std::string& bytes) override { error += bytes; }
+  bool terminal = false;
+  std::string output;
+  std::string error;
+};
+
+}  // namespace vestran::testing
+
+#endif  // VESTRAN_TESTS_TESTING_FAKES_H_
