@@ -1,1 +1,188 @@
-namespace vestran {}
+#include "tests/e2e/e2e_harness.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "bbsdata/record_writers.h"
+
+extern char** environ;
+
+namespace vestran::e2e {
+namespace fs = std::filesystem;
+
+uint8_t RunResult::CharAt(int column, int row) const {
+  return static_cast<uint8_t>(dump.at(static_cast<size_t>(((row - 1) * 80 + column - 1) * 2)));
+}
+uint8_t RunResult::AttributeAt(int column, int row) const {
+  return static_cast<uint8_t>(dump.at(static_cast<size_t>(((row - 1) * 80 + column - 1) * 2 + 1)));
+}
+std::string RunResult::TextAt(int first_column, int row, int last_column) const {
+  std::string text;
+  for (int c = first_column; c <= last_column; ++c) text += static_cast<char>(CharAt(c, row));
+  return text;
+}
+int RunResult::cursor_column() const { return static_cast<uint8_t>(dump.at(4000)); }
+int RunResult::cursor_row() const { return static_cast<uint8_t>(dump.at(4001)); }
+
+Tree::Tree() {
+  std::string pattern = (fs::temp_directory_path() / "vestran-e2e-XXXXXX").string();
+  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  root_ = pattern;
+  drive_c_ = root_ + "/c";
+  work_ = root_ + "/work";
+  fs::create_directories(drive_c_);
+  fs::create_directories(work_);
+}
+
+Tree::~Tree() {
+  std::error_code ignored;
+  // Give back write permission that a test may have taken away.
+  for (auto it = fs::recursive_directory_iterator(root_, ignored);
+       it != fs::recursive_directory_iterator(); it.increment(ignored)) {
+    fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ignored);
+  }
+  fs::remove_all(root_, ignored);
+}
+
+std::string Tree::Path(const std::string& name) const {
+  std::string rest = name;
+  std::string base = work_;
+  if (rest.size() >= 2 && rest[1] == ':') {
+    base = drive_c_;
+    rest = rest.substr(2);
+  }
+  for (char& c : rest) {
+    if (c == '\\') c = '/';
+  }
+  while (!rest.empty() && rest[0] == '/') rest.erase(0, 1);
+  return rest.empty() ? base : base + "/" + rest;
+}
+
+void Tree::Write(const std::string& name, const std::string& bytes) {
+  fs::path path = Path(name);
+  fs::create_directories(path.parent_path());
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!out) throw std::runtime_error("cannot write " + path.string());
+}
+
+std::string Tree::Read(const std::string& name) const {
+  std::ifstream in(Path(name), std::ios::binary);
+  if (!in) return {};
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+bool Tree::Exists(const std::string& name) const { return fs::exists(Path(name)); }
+
+void Tree::MakeDir(const std::string& name) { fs::create_directories(Path(name)); }
+
+void Tree::Remove(const std::string& name) { fs::remove(Path(name)); }
+
+RunResult Tree::Run(const std::string& program, const std::vector<std::string>& args,
+                    const std::map<std::string, std::string>& env, const std::string& input) const {
+  std::map<std::string, std::string> vars;
+  for (char** e = environ; *e != nullptr; ++e) {
+    std::string entry = *e;
+    size_t eq = entry.find('=');
+    if (eq != std::string::npos) vars[entry.substr(0, eq)] = entry.substr(eq + 1);
+  }
+  vars.erase("COMSPEC");
+  vars["VESTRAN_DRIVE_C"] = drive_c_;
+  const std::string dump_path = root_ + "/screen.dump";
+  vars["VESTRAN_SCREEN_DUMP"] = dump_path;
+  for (const auto& [key, value] : env) {
+    if (value.empty()) {
+      vars.erase(key);
+    } else {
+      vars[key] = value;
+    }
+  }
+  std::vector<std::string> env_strings;
+  for (const auto& [key, value] : vars) env_strings.push_back(key + "=" + value);
+
+  fs::remove(dump_path);
+  const std::string in_path = root_ + "/stdin";
+  const std::string out_path = root_ + "/stdout";
+  const std::string err_path = root_ + "/stderr";
+  {
+    std::ofstream in(in_path, std::ios::binary | std::ios::trunc);
+    in << input;
+  }
+
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(program.c_str()));
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  std::vector<char*> envp;
+  for (std::string& s : env_strings) envp.push_back(s.data());
+  envp.push_back(nullptr);
+
+  pid_t pid = ::fork();
+  if (pid < 0) throw std::runtime_error("fork failed");
+  if (pid == 0) {
+    int in = ::open(in_path.c_str(), O_RDONLY);
+    int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (in < 0 || out < 0 || err < 0 || ::chdir(work_.c_str()) != 0) ::_exit(127);
+    ::dup2(in, 0);
+    ::dup2(out, 1);
+    ::dup2(err, 2);
+    ::execve(program.c_str(), argv.data(), envp.data());
+    ::_exit(127);
+  }
+  int wstatus = 0;
+  while (::waitpid(pid, &wstatus, 0) < 0) {
+  }
+  RunResult result;
+  result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
+  auto slurp = [](const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+  };
+  result.out = slurp(out_path);
+  result.err = slurp(err_path);
+  if (fs::exists(dump_path)) result.dump = slurp(dump_path);
+  return result;
+}
+
+RunResult Tree::RunVestran(const std::vector<std::string>& args,
+                           const std::map<std::string, std::string>& env) const {
+  return Run(VESTRAN_BIN, args, env);
+}
+
+ConfigRecord StandardConfig() {
+  ConfigRecord config;
+  config.SetDataPath("C:\\RG\\DATA\\");
+  config.SetTextPath("C:\\RG\\TEXT\\");
+  config.SetLogsPath("C:\\RG\\LOGS\\");
+  config.SetMsgPath("C:\\RG\\MSGS\\");
+  config.SetBbsName("Vestran Test BBS");
+  return config;
+}
+
+void WriteStandardBbs(Tree& tree, const ConfigRecord& config) {
+  tree.Write("C:\\RG\\Renegade.dat", EncodeConfigFile(config));
+  std::vector<HistoryRecord> days(3);
+  days[0].date = "08/12/94";
+  days[1].date = "08/13/94";
+  days[2].date = "08/14/94";
+  tree.Write("C:\\RG\\DATA\\History.Dat", EncodeHistoryFile(days));
+  tree.Write("C:\\RG\\LOGS\\Sysop.log", "");
+  tree.MakeDir("C:\\RG\\TEXT");
+  tree.MakeDir("C:\\RG\\MSGS");
+  tree.Write("Vestran.tpl", "@C@N@L@B@T\r\n");
+}
+
+}  // namespace vestran::e2e

@@ -1,0 +1,78 @@
+// End-to-end runs of the built programs on BBS trees in a scratch folder.
+//
+// A Tree is a temporary folder holding drive C (mapped with VESTRAN_DRIVE_C)
+// and the work folder, the current directory of every run.  Files are named
+// as the programs name them: a DOS name with a drive ("C:\RG\DATA\Users.dat")
+// lies under drive C with its spelling kept; a bare name lies in the work
+// folder.
+#ifndef VESTRAN_TESTS_E2E_E2E_HARNESS_H_
+#define VESTRAN_TESTS_E2E_E2E_HARNESS_H_
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "bbsdata/config_record.h"
+
+namespace vestran::e2e {
+
+struct RunResult {
+  int status = -1;   // exit status, or 128 + signal
+  std::string out;   // standard output
+  std::string err;   // standard error
+  std::string dump;  // the screen dump (4002 bytes), empty if none was written
+  // The cell at (column, row) of the dump, and the text of a row's columns.
+  uint8_t CharAt(int column, int row) const;
+  uint8_t AttributeAt(int column, int row) const;
+  std::string TextAt(int first_column, int row, int last_column) const;
+  int cursor_column() const;
+  int cursor_row() const;
+};
+
+class Tree {
+ public:
+  Tree();
+  ~Tree();
+  Tree(const Tree&) = delete;
+  Tree& operator=(const Tree&) = delete;
+
+  const std::string& root() const { return root_; }
+  const std::string& work() const { return work_; }
+  const std::string& drive_c() const { return drive_c_; }
+
+  // The Linux path of a DOS name (see above); directories on the way are
+  // taken with the spelling given.
+  std::string Path(const std::string& name) const;
+  void Write(const std::string& name, const std::string& bytes);
+  std::string Read(const std::string& name) const;
+  bool Exists(const std::string& name) const;
+  void MakeDir(const std::string& name);
+  void Remove(const std::string& name);
+
+  // Runs a program in the work folder with VESTRAN_DRIVE_C and
+  // VESTRAN_SCREEN_DUMP set (plus `env`; an empty value unsets a variable),
+  // standard input from `input`, and waits for it.
+  RunResult Run(const std::string& program, const std::vector<std::string>& args,
+                const std::map<std::string, std::string>& env = {},
+                const std::string& input = "") const;
+  RunResult RunVestran(const std::vector<std::string>& args,
+                       const std::map<std::string, std::string>& env = {}) const;
+
+ private:
+  std::string root_;
+  std::string drive_c_;
+  std::string work_;
+};
+
+// The configuration of the standard tree: C:\RG\DATA\, C:\RG\TEXT\,
+// C:\RG\LOGS\, C:\RG\MSGS\ and the name "Vestran Test BBS".
+ConfigRecord StandardConfig();
+
+// A minimal complete BBS: Renegade.dat in C:\RG\, a history of three days
+// (the last 08/14/94), an empty Sysop.log, the text, message and data
+// folders, and Vestran.tpl in the work folder.
+void WriteStandardBbs(Tree& tree, const ConfigRecord& config = StandardConfig());
+
+}  // namespace vestran::e2e
+
+#endif  // VESTRAN_TESTS_E2E_E2E_HARNESS_H_
