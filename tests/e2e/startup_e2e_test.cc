@@ -16,7 +16,7 @@ TEST(StartupE2eTest, RunWithoutJobSwitch) {
   EXPECT_EQ(tree.Read("C:\\RG\\TEXT\\BULL1.ASC"), "");
   std::string log = tree.Read("C:\\RG\\LOGS\\Sysop.log");
   ASSERT_EQ(log.size(), 53u + 39u) << log;
-  EXPECT_EQ(log.substr(0, 45), "|15[VESTRAN 1.8\xE1   ] Started on 08/14/94 @ ");
+  EXPECT_EQ(log.substr(0, 43), "|15[VESTRAN 1.8\xE1   ] Started on 08/14/94 @ ");
   EXPECT_EQ(log.substr(53), "\xFE VESTRAN 1.8\xE1    Operation Complete!\r\n");
   ASSERT_EQ(run.dump.size(), 4002u);
   EXPECT_EQ(run.cursor_row(), 23);
