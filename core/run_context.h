@@ -12,6 +12,8 @@
 #include "platform/clock.h"
 #include "platform/environment.h"
 #include "platform/file_system.h"
+#include "platform/process.h"
+#include "platform/random.h"
 
 namespace vestran {
 
@@ -21,6 +23,8 @@ struct Platform {
   Clock& clock;
   Environment& env;
   Console& console;
+  RandomSource& random;
+  ProcessRunner& processes;
 };
 
 // Fifteen colour texts, slots 1 to 15 (held at indexes 0 to 14), shared by

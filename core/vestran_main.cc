@@ -7,6 +7,7 @@
 #include "platform/clock.h"
 #include "platform/environment.h"
 #include "platform/posix_file_system.h"
+#include "platform/random.h"
 #include "platform/streams.h"
 #include "platform/tones.h"
 
@@ -20,7 +21,12 @@ int main(int argc, char** argv) {
   vestran::ProcessStreams streams;
   vestran::SystemToneGenerator tones(STDOUT_FILENO);
   vestran::Console console(streams, tones);
-  vestran::Platform platform{fs, clock, env, console};
+  vestran::ClockSeededRandom random(clock);
+  // Starting programs comes with the jobs that need it.
+  struct NoProcesses : vestran::ProcessRunner {
+    int Run(const std::string&, const std::string&) override { return -1; }
+  } processes;
+  vestran::Platform platform{fs, clock, env, console, random, processes};
 
   std::vector<std::string> args(argv + 1, argv + argc);
   return vestran::RunVestran(args, platform);

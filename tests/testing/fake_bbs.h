@@ -33,7 +33,9 @@ struct FakeBbs {
   FakeStreams streams;
   FakeTones tones;
   Console console{streams, tones};
-  Platform platform{fs, clock, env, console};
+  FakeRandom random;
+  FakeProcessRunner processes;
+  Platform platform{fs, clock, env, console, random, processes};
 
   // A run context as start-up leaves it (configuration and history loaded).
   RunContext LoadedContext();

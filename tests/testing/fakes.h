@@ -13,6 +13,8 @@
 #include "platform/clock.h"
 #include "platform/environment.h"
 #include "platform/file_system.h"
+#include "platform/process.h"
+#include "platform/random.h"
 #include "platform/streams.h"
 #include "platform/tones.h"
 
@@ -93,6 +95,31 @@ class FakeStreams : public Streams {
   bool terminal = false;
   std::string output;
   std::string error;
+};
+
+// Draws the queued numbers in turn (each taken below its bound), then 0;
+// records the bounds asked for.
+class FakeRandom : public RandomSource {
+ public:
+  uint64_t Draw(uint64_t bound) override {
+    bounds.push_back(bound);
+    uint64_t value = next.empty() ? 0 : next.front();
+    if (!next.empty()) next.erase(next.begin());
+    return value % bound;
+  }
+  std::vector<uint64_t> next;
+  std::vector<uint64_t> bounds;
+};
+
+// Records the programs started; returns `status` for each.
+class FakeProcessRunner : public ProcessRunner {
+ public:
+  int Run(const std::string& program, const std::string& argument) override {
+    runs.push_back(program + " " + argument);
+    return status;
+  }
+  std::vector<std::string> runs;
+  int status = 0;
 };
 
 }  // namespace vestran::testing
