@@ -209,6 +209,26 @@ TEST_F(PosixFileSystemTest, CreatedFileKeepsTheProgramsSpellingOrReplacesItsCase
   EXPECT_EQ(ReadHost("Text/BULL2.asc"), "whole");
 }
 
+TEST_F(PosixFileSystemTest, NameHoldingANulByteNamesNoFile) {
+  // Directory texts from a record of another release can hold any byte; a
+  // NUL must not cut the name short and open or create another file.
+  MakeDir("RG");
+  WriteHost("RG/B", "not this one");
+  const std::string name = std::string("C:\\RG\\B\0", 8) + "x.ASC";
+  for (OpenMode mode :
+       {OpenMode::kRead, OpenMode::kReadWrite, OpenMode::kCreate, OpenMode::kAppend}) {
+    EXPECT_EQ(ErrorOf([&] { fs_.Open(name, mode); }), kPathNotFound) << static_cast<int>(mode);
+  }
+  EXPECT_EQ(ErrorOf([&] { fs_.ReplaceWhole(name, "y"); }), kPathNotFound);
+  EXPECT_EQ(ErrorOf([&] { fs_.Remove(name); }), kPathNotFound);
+  EXPECT_FALSE(fs_.CanOpenForReading(name));
+  EXPECT_EQ(ErrorOf([&] { fs_.Open(std::string("C:\\R\0G\\B", 8), OpenMode::kCreate); }),
+            kPathNotFound);
+  EXPECT_EQ(ReadHost("RG/B"), "not this one");
+  EXPECT_EQ(Entries(), (std::set<std::string>{"RG"}));
+  EXPECT_EQ(Entries("RG"), (std::set<std::string>{"B"}));
+}
+
 TEST_F(PosixFileSystemTest, AppendAndReadWriteNeverCreate) {
   for (OpenMode mode : {OpenMode::kAppend, OpenMode::kReadWrite, OpenMode::kRead}) {
     EXPECT_EQ(ErrorOf([&] { fs_.Open("C:\\Sysop.log", mode); }), kFileNotFound);
