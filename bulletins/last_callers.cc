@@ -13,10 +13,11 @@
 //
 // "@" and any other byte writes nothing.  The callers are records 7 down to
 // 0 of Laston.dat; a record the file lacks shows as "Unknown" from
-// "Somewhere" at "Slow" speed, "Never!".  A template that moves on past the
-// eighth caller shows that same placeholder caller, numbered 0, for every
-// code after it: the layout keeps its columns and nothing is read beyond the
-// eight slots.
+// "Somewhere" at "Slow" speed, "Never!".  Codes after @B already show the
+// next caller, so in a line "@C @N @L @B @T" the time is the next caller's.
+// Once @B has moved on past the eighth caller there is no caller left: every
+// code after that writes nothing, as an unknown code does (the last time
+// field of such a template stays empty rather than show an invented call).
 //
 // The colours come from Color.dat, loaded into the shared colour set at
 // every code, so each code sees the file's colours even after a code's
@@ -77,16 +78,6 @@ void LoadSlots(RunContext& ctx) {
   }
 }
 
-const LastCallerRecord& BeyondLastSlot() {
-  static const LastCallerRecord caller = [] {
-    LastCallerRecord r;
-    MakePlaceholder(r);
-    PadFields(r);
-    return r;
-  }();
-  return caller;
-}
-
 class TemplateExpander {
  public:
   TemplateExpander(RunContext& ctx, Bulletin& out) : ctx_(ctx), out_(out) {}
@@ -121,8 +112,9 @@ class TemplateExpander {
   }
 
   void WriteCode(char letter) {
-    const LastCallerRecord& caller =
-        current_ < kSlotCount ? ctx_.last_caller_slots[current_] : BeyondLastSlot();
+    // Past the eighth caller there is no one to show.
+    if (current_ == kSlotCount) return;
+    const LastCallerRecord& caller = ctx_.last_caller_slots[current_];
     switch (letter) {
       case 'C':
         Field(CounterText(caller.caller_number), 1);
@@ -139,7 +131,7 @@ class TemplateExpander {
         break;
       case 'B':
         Field(caller.speed, 10);
-        if (current_ < kSlotCount) ++current_;
+        ++current_;
         break;
       case 'T':
         Field(caller.call_time + "   ", 13);

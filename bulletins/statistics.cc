@@ -6,8 +6,6 @@
 // B before the second, C before the rest.  Sn below is colour slot n.
 #include "bulletins/statistics.h"
 
-#include <cstdio>
-
 #include "console/status_screen.h"
 #include "core/bulletin.h"
 #include "core/sysop_log.h"
@@ -30,7 +28,7 @@ class StatisticsWriter {
  public:
   StatisticsWriter(RunContext& ctx, Bulletin& out) : ctx_(ctx), out_(out) {}
 
-  void DailyPage(const HistoryRecord& day, const std::string& bar, double percent) {
+  void DailyPage(const HistoryRecord& day, const std::string& bar) {
     Separator();
     CounterRow({"SYSTEM CALLS: ", 1}, day.calls);
     CounterRow({"NEW USERS   : ", 7}, day.new_users);
@@ -40,7 +38,7 @@ class StatisticsWriter {
     out_.Write(std::string(9, ' '));
     Piece({"SYSTEM ACTIVITY : ", 10});
     out_.WriteTricolour(bar, "|02", "|10", "|15");
-    out_.WriteLine("|12" + PercentText(percent) + "%");
+    out_.WriteLine("|12" + PercentText(day.active_minutes) + "%");
     CounterRow({"FEEDBACK    : ", 1}, day.feedback);
     CounterRow({"DOWNLOADS   : ", 4}, day.downloads);
     Piece({"DOWNLOADS-K : ", 13});
@@ -92,9 +90,12 @@ class StatisticsWriter {
 
 }  // namespace
 
-std::string PercentText(double percent) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%5.1f", percent);
+std::string PercentText(uint16_t active_minutes) {
+  // Tenths of a percent: minutes * 1000 / 1440 = minutes * 25 / 36, rounded
+  // in whole numbers so that no binary fraction tips a half either way.
+  uint32_t tenths = (static_cast<uint32_t>(active_minutes) * 25 + 18) / 36;
+  std::string text = std::to_string(tenths / 10) + "." + std::to_string(tenths % 10);
+  if (text.size() < 5) text.insert(0, 5 - text.size(), ' ');
   return text;
 }
 
@@ -116,7 +117,7 @@ void RunStatisticsJob(RunContext& ctx) {
   bulletin.RuleLine();
   bulletin.TitleLine(kTitle);
   bulletin.RuleLine();
-  page.DailyPage(ctx.latest_history, bar, ctx.activity_percent);
+  page.DailyPage(ctx.latest_history, bar);
   bulletin.Footer();
 
   bulletin.WriteLine("%CL");
