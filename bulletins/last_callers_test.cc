@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include "console/status_screen.h"
+
 #include "platform/error.h"
 #include "tests/testing/bulletin_bytes.h"
 #include "tests/testing/fake_bbs.h"
@@ -161,6 +165,136 @@ TEST(LastCallersTest, ExpandsTheTemplateCodes) {
     RunContext ctx = bbs.LoadedContext();
     RunLastCallersJob(ctx);
     EXPECT_EQ(bbs.Bulletin(), kHeader + c.body + kColouredFooter) << c.name;
+  }
+}
+
+const std::string kLogLines =
+    "\xFE Last few callers Generated!\r\n\xFE FrontDoor 2.00+ Inbound/Outbound <MAIL> Imported\r\n";
+
+TEST(LastCallersTest, LogsTicksAndLeavesColoursForLaterBulletins) {
+  Bbs bbs("@C\r\n", Callers(8));
+  RunContext ctx = bbs.LoadedContext();
+  RunLastCallersJob(ctx);
+  EXPECT_EQ(bbs.Log(), kLogLines);
+  EXPECT_EQ(bbs.console.screen().CharAt(11, kRowLastCallers), 0xFE);
+  EXPECT_EQ(bbs.console.screen().AttributeAt(11, kRowLastCallers), 0x8A);
+  EXPECT_EQ(ctx.colours[6], "{7}");
+  EXPECT_EQ(ctx.colours[14], "{15}");
+}
+
+TEST(LastCallersTest, ColourFileIsLoadedAtEveryCode) {
+  // A Color.dat of ten lines also empties the slots 11 to 15 that an earlier
+  // bulletin filled.
+  {
+    Bbs bbs("@B@T", Callers(8));
+    bbs.fs.AddFile("Color.dat", "1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8\r\n9\r\n10\r\n");
+    RunContext ctx = bbs.LoadedContext();
+    ctx.colours.fill("old");
+    RunLastCallersJob(ctx);
+    EXPECT_EQ(bbs.Bulletin(), kHeader +
+                                  "10"
+                                  "1"
+                                  "4"
+                                  "400" +
+                                  "10:06   " + bytes::Credit("7", "8", "9") + "%PA\r\n");
+    EXPECT_EQ(ctx.colours[10], "");
+  }
+  // Without a code the file is not needed and earlier colours stay.
+  {
+    Bbs bbs("plain\r\n", Callers(8), /*colours=*/false);
+    RunContext ctx = bbs.LoadedContext();
+    ctx.colours[6] = "|01";
+    RunLastCallersJob(ctx);
+    EXPECT_EQ(bbs.Bulletin(), kHeader + "plain\r\n" + bytes::Credit("|01") + "%PA\r\n");
+  }
+  // Each bulletin reads the file afresh.
+  {
+    Bbs bbs("@C", Callers(8));
+    RunContext ctx = bbs.LoadedContext();
+    RunLastCallersJob(ctx);
+    bbs.fs.AddFile("Color.dat", "<a>\r\n<b>\r\n");
+    bbs.fs.AddFile(kBulletinFile, "");
+    RunLastCallersJob(ctx);
+    EXPECT_EQ(bbs.Bulletin(), kHeader + "<a>1<b>07 " + bytes::Credit() + "%PA\r\n");
+  }
+}
+
+TEST(LastCallersTest, PlaceholdersKeepTheSlotsNumberAndFlag) {
+  Bbs bbs("@C@N", {});
+  RunContext ctx = bbs.LoadedContext();
+  // As an earlier bulletin of the run may have left slot 1.
+  ctx.last_caller_slots[0].caller_number = 42;
+  ctx.last_caller_slots[0].highlight_flag = 1;
+  RunLastCallersJob(ctx);
+  EXPECT_EQ(bbs.Bulletin(),
+            kHeader + Tri("42  ", 1) + "|02U|10n|10known             " + kColouredFooter);
+}
+
+TEST(LastCallersTest, LastCallerFileReadsOnlyWholeRecordsAtOnce) {
+  Bbs bbs("@C@B@C@B@C", {});
+  std::string file = EncodeLastCallerFile(Callers(10));
+  bbs.fs.AddFile(kLastonFile, file.substr(0, 92 * 8 + 50));
+  RunContext ctx = bbs.LoadedContext();
+  int reads_before = bbs.fs.read_calls();
+  RunLastCallersJob(ctx);
+  EXPECT_EQ(bbs.Bulletin(), kHeader + Tri("107 ", 1) + Tri("14400", 10) + Tri("106 ", 1) +
+                                Tri("14400", 10) + Tri("105 ", 1) + kColouredFooter);
+  // One read of Laston.dat, the template's and Color.dat's (each ending
+  // with an empty read).
+  EXPECT_LE(bbs.fs.read_calls() - reads_before, 5);
+}
+
+TEST(LastCallersTest, FailuresEndTheRunAndKeepWhatWasWritten) {
+  struct Case {
+    const char* name;
+    std::string template_text;
+    std::function<void(FakeFileSystem&)> break_it;
+    int code;
+    std::string bulletin;
+    std::string log;
+    uint8_t tick_attribute;  // 0: no tick
+  };
+  const Case cases[] = {
+      {"template ending in @", "ab@C@", [](FakeFileSystem&) {}, kDiskReadError,
+       kHeader + "ab" + Tri("107 ", 1), kLogLines, 0x8C},
+      {"Color.dat missing at the first code", "ab@C",
+       [](FakeFileSystem& fs) { fs.RemoveFile("Color.dat"); }, kFileNotFound, kHeader + "ab",
+       kLogLines, 0x8C},
+      {"Laston.dat missing", "ab", [](FakeFileSystem& fs) { fs.RemoveFile(kLastonFile); },
+       kFileNotFound, kHeader, kLogLines, 0x8C},
+      {"Laston.dat unreadable", "ab",
+       [](FakeFileSystem& fs) {
+         fs.FailOn(kLastonFile, FakeFileSystem::Op::kRead, kDiskReadError);
+       },
+       kDiskReadError, kHeader, kLogLines, 0x8C},
+      {"Vestran.TPL gone", "ab", [](FakeFileSystem& fs) { fs.RemoveFile("Vestran.tpl"); },
+       kFileNotFound, kHeader, kLogLines, 0x8C},
+      // The log lines come before the tick.
+      {"Sysop.log missing", "ab", [](FakeFileSystem& fs) { fs.RemoveFile(testing::kSysopLog); },
+       kFileNotFound, "", "", 0},
+      {"bulletin file full", "ab@C",
+       [](FakeFileSystem& fs) { fs.LimitSize(kBulletinFile, kHeader.size() + 1); }, kDiskWriteError,
+       kHeader + "a", kLogLines, 0x8C},
+  };
+  for (const Case& c : cases) {
+    Bbs bbs(c.template_text, Callers(8));
+    RunContext ctx = bbs.LoadedContext();
+    c.break_it(bbs.fs);
+    try {
+      RunLastCallersJob(ctx);
+      ADD_FAILURE() << c.name << ": no error";
+    } catch (const RunError& e) {
+      EXPECT_EQ(e.code(), c.code) << c.name;
+    }
+    EXPECT_EQ(bbs.Bulletin(), c.bulletin) << c.name;
+    EXPECT_EQ(bbs.Log(), c.log) << c.name;
+    const Screen& screen = bbs.console.screen();
+    if (c.tick_attribute == 0) {
+      EXPECT_NE(screen.CharAt(11, kRowLastCallers), 0xFE) << c.name;
+    } else {
+      EXPECT_EQ(screen.CharAt(11, kRowLastCallers), 0xFE) << c.name;
+      EXPECT_EQ(screen.AttributeAt(11, kRowLastCallers), c.tick_attribute) << c.name;
+    }
   }
 }
 
