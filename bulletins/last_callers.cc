@@ -20,10 +20,10 @@
 // field of such a template stays empty rather than show an invented call).
 //
 // The colours come from Color.dat, loaded into the shared colour set at
-// every code, so each code sees the file's colours even after a code's
-// field has been written.  The file is read once per bulletin and its lines
-// applied again at each later code, which leaves the same colours as a fresh
-// read would; a template without codes never needs the file.
+// every code.  The file is read once per bulletin, at its first code, and
+// its lines are applied again at each later code: the colours are those a
+// fresh read at every code would give, and a missing file fails at the
+// first code.  A template without codes never needs the file.
 #include "bulletins/last_callers.h"
 
 #include <optional>
