@@ -12,6 +12,7 @@ namespace vestran {
 HistoryRecord HistoryRecord::Decode(const uint8_t* b) {
   HistoryRecord r;
   r.date = GetText(b, kDateCapacity);
+  r.stored_month.assign(reinterpret_cast<const char*>(b + 1), 2);
   r.active_minutes = GetU16(b + 19);
   r.calls = GetU16(b + 21);
   r.new_users = GetU16(b + 23);
