@@ -193,6 +193,34 @@ TEST_F(FrontDoorJobTest, ASystemNameIsReadWithinItsRecord) {
             std::string::npos);
 }
 
+TEST(FrontDoorTruncationTest, EveryLengthOfTheMailerFilesGivesARecordOrTheReadError) {
+  const std::string two = EncodeMailHistoryFile(
+      {Transaction(1, 1, 1, 1, 1, "first"), Transaction(2, 2, 2, 2, 2, "second")});
+  for (size_t length = 0; length <= two.size(); ++length) {
+    MailBbs b;
+    b.fs.AddFile(kInbound, two.substr(0, length));
+    RunContext ctx = b.LoadedContext();
+    int status = RunJob(ctx);
+    std::string bulletin = b.fs.Contents(kBulletin);
+    if (length < MailHistoryRecord::kSize) {
+      EXPECT_EQ(status, kDiskReadError) << length;
+    } else {
+      EXPECT_EQ(status, -1) << length;
+      const char* name = length < two.size() ? ": first\r\n" : ": second\r\n";
+      EXPECT_NE(bulletin.find(std::string("|04S|05y|06stem Name        ") + name),
+                std::string::npos)
+          << length;
+    }
+  }
+  const std::string seven = Lastcall(7);
+  for (size_t length = 0; length <= seven.size(); ++length) {
+    MailBbs b;
+    b.fs.AddFile(kLastcall, seven.substr(0, length));
+    RunContext ctx = b.LoadedContext();
+    EXPECT_EQ(RunJob(ctx), length < seven.size() ? kDiskReadError : -1) << length;
+  }
+}
+
 TEST(NetworkNameTest, TheFirstEntryOfTheZoneNamesTheNetwork) {
   NetworkList list;
   list.entries[0] = {1, "FidoNet"};
