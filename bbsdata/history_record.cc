@@ -4,7 +4,6 @@
 
 #include "bbsdata/codec.h"
 #include "platform/cp437.h"
-#include "platform/error.h"
 #include "platform/file_io.h"
 
 namespace vestran {
@@ -44,10 +43,8 @@ void HistoryRecord::EncodeTo(uint8_t* b) const {
 
 HistoryRecord LoadLatestHistory(FileSystem& fs, const std::string& data_path) {
   std::unique_ptr<File> file = fs.Open(data_path + "History.Dat", OpenMode::kRead);
-  uint64_t count = file->Size() / HistoryRecord::kSize;
-  if (count == 0) throw RunError(kDiskReadError, Where("read", file->name()));
   std::array<uint8_t, HistoryRecord::kSize> bytes;
-  ReadRecord(*file, count - 1, bytes.size(), bytes.data());
+  ReadLastRecord(*file, bytes.size(), bytes.data());
   file->Close();
   return HistoryRecord::Decode(bytes.data());
 }
