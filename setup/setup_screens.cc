@@ -27,7 +27,7 @@ void PutField(ScreenImage& image, int column, int row, int dots, uint8_t bracket
 
 // Rows 1 to 8, the same on every screen.
 ScreenImage SetupHeader() {
-  ScreenImage image = BlankImage(Attribute(kLightGrey));
+  ScreenImage image = BlankImage(Attribute(kWhite));
   DrawBanner(image);
   Put(image, 31, 7, "Setup Program v2.0", kLightCyan);
   return image;
