@@ -2,6 +2,8 @@
 //
 // It takes no arguments.  Run it in the directory VESTRAN runs in: the
 // files it writes are read from there.
+#include <unistd.h>
+
 #include <csignal>
 
 #include "console/console.h"
@@ -11,8 +13,6 @@
 #include "platform/streams.h"
 #include "platform/tones.h"
 #include "setup/editors.h"
-
-#include <unistd.h>
 
 int main() {
   // A file-size limit or a closed output must fail the write, not kill the
