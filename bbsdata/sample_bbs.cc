@@ -241,6 +241,14 @@ std::string TemplateFile() {
   return TextLines(std::vector<std::string>(8, line));
 }
 
+// Entries between "~"s.  Text before the first "~" is never shown: room
+// for a note to the sysop.
+std::string EntryFile(const std::string& what, const std::vector<std::string>& entries) {
+  std::string out = what + " for the random quote bulletin, one between each pair of ~\r\n~";
+  for (const std::string& e : entries) out += e + "~";
+  return out + kCrLf;
+}
+
 std::string ThoughtFile() {
   const std::vector<std::string> thoughts = {
       "The best way to predict the future is to invent it.\r\n      -- Alan Kay",
@@ -262,10 +270,7 @@ std::string ThoughtFile() {
       "Nothing is more permanent than a temporary fix.",
       "The quieter you become, the more you are able to hear.",
   };
-  // Text before the first "~" is never shown: room for a note to the sysop.
-  std::string out = "Thoughts for the random quote bulletin, one between each pair of ~\r\n~";
-  for (const std::string& t : thoughts) out += t + "~";
-  return out + kCrLf;
+  return EntryFile("Thoughts", thoughts);
 }
 
 std::string TaglineFile() {
@@ -309,9 +314,7 @@ std::string TaglineFile() {
       "It's not a bug, it's an undocumented feature.",
       "Insert disk 2 of 1 and press any key.",
   };
-  std::string out = "Taglines for the random quote bulletin, one between each pair of ~\r\n~";
-  for (const std::string& t : taglines) out += t + "~";
-  return out + kCrLf;
+  return EntryFile("Taglines", taglines);
 }
 
 // The FrontDoor directory, then fourteen zone and network lines, the empty
