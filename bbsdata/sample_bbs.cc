@@ -244,7 +244,8 @@ std::string TemplateFile() {
 // Entries between "~"s.  Text before the first "~" is never shown: room
 // for a note to the sysop.
 std::string EntryFile(const std::string& what, const std::vector<std::string>& entries) {
-  std::string out = what + " for the random quote bulletin, one between each pair of ~\r\n~";
+  // The note must hold no tilde itself, or it would open an entry.
+  std::string out = what + " for the random quote bulletin, one between each pair of tildes\r\n~";
   for (const std::string& e : entries) out += e + "~";
   return out + kCrLf;
 }

@@ -156,6 +156,12 @@ TEST_F(SampleBbsTest, QuoteFilesAreLongerThanTheirMargins) {
     const std::string last_reach = text.substr(text.size() - margin - 1);
     EXPECT_GE(std::count(last_reach.begin(), last_reach.end(), '~'), 2) << path;
     EXPECT_EQ(text.find("~~"), std::string::npos) << "no empty entries in " << path;
+    // Every entry, including the one opened by the first tilde, starts with
+    // text rather than a line end; only the closing tilde is followed by one.
+    const size_t last = text.rfind('~');
+    for (size_t at = text.find('~'); at < last; at = text.find('~', at + 1)) {
+      EXPECT_NE(text[at + 1], '\r') << "an entry that starts with a line end in " << path;
+    }
   }
 }
 
