@@ -206,10 +206,18 @@ void PosixFileSystem::CopyWhole(const std::string& from, const std::string& to) 
   if (::fstat(source.fd(), &st) != 0) Fail(errno, false, "read", from);
   // Not synced: a kill leaves the old copy or the whole new one either way,
   // and forcing a large user file to the disk would take several times as
-  // long as the copy itself.
+  // long as the copy itself.  (On ext4 the rename over the older copy starts
+  // writing the new one out at once.)
   WriteBeside(
       to, env_, st.st_mode & 0666,
       [&](PosixFile& target) {
+        // Reserving the space first finds a full disk before anything is
+        // copied and lets the file system lay the copy out in one piece,
+        // which makes both the copy and its later write-out faster.
+        if (st.st_size > 0 && ::fallocate(target.fd(), 0, 0, st.st_size) != 0 &&
+            errno != EOPNOTSUPP && errno != ENOSYS) {
+          Fail(errno, true, "write", to);
+        }
         uint64_t pos = 0;
         // The kernel copies without bringing the bytes through this process
         // where it can; otherwise, or after a failure that it cannot tell
