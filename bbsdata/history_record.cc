@@ -4,7 +4,6 @@
 
 #include "bbsdata/codec.h"
 #include "platform/cp437.h"
-#include "platform/error.h"
 #include "platform/file_io.h"
 
 namespace vestran {
@@ -12,6 +11,7 @@ namespace vestran {
 HistoryRecord HistoryRecord::Decode(const uint8_t* b) {
   HistoryRecord r;
   r.date = GetText(b, kDateCapacity);
+  r.stored_month.assign(reinterpret_cast<const char*>(b + 1), 2);
   r.active_minutes = GetU16(b + 19);
   r.calls = GetU16(b + 21);
   r.new_users = GetU16(b + 23);
@@ -43,10 +43,8 @@ void HistoryRecord::EncodeTo(uint8_t* b) const {
 
 HistoryRecord LoadLatestHistory(FileSystem& fs, const std::string& data_path) {
   std::unique_ptr<File> file = fs.Open(data_path + "History.Dat", OpenMode::kRead);
-  uint64_t count = file->Size() / HistoryRecord::kSize;
-  if (count == 0) throw RunError(kDiskReadError, Where("read", file->name()));
   std::array<uint8_t, HistoryRecord::kSize> bytes;
-  ReadRecord(*file, count - 1, bytes.size(), bytes.data());
+  ReadLastRecord(*file, bytes.size(), bytes.data());
   file->Close();
   return HistoryRecord::Decode(bytes.data());
 }

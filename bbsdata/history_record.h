@@ -36,6 +36,10 @@ struct HistoryRecord {
   static constexpr size_t kDateCapacity = 8;
 
   std::string date;
+  // The Date field's first two character bytes as stored, whatever its
+  // length byte says: the month of a MM/DD/YY date, the current month of the
+  // birthday list.  Set by Decode only.
+  std::string stored_month;
   uint16_t active_minutes = 0;
   uint16_t calls = 0;
   uint16_t new_users = 0;

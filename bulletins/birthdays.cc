@@ -1,8 +1,49 @@
+// The users' birthdays bulletin ("-B"): every user born in the current
+// month, one name a line, in the user file's order, between two borders.
+//
+// The current month is the first two characters of the latest history
+// record's date, not the clock's: the list follows the BBS's own day.  A
+// user matches when the two bytes at the start of the birth date (MM/DD/YY)
+// are the same two characters, whatever the field's length byte says.
 #include "bulletins/birthdays.h"
 
-namespace vestran {
+#include "bbsdata/user_file.h"
+#include "console/status_screen.h"
+#include "core/bulletin.h"
+#include "platform/cp437.h"
 
-// Not built yet: the switch is accepted and does nothing.
-void RunBirthdaysJob(RunContext&) {}
+namespace vestran {
+namespace {
+
+constexpr char kTitle[] = "|10 \xFE |15 Users celebrating birthdays: ";
+
+void Border(Bulletin& bulletin) {
+  bulletin.WriteLine("|01" + std::string(27, cp437::kLightHorizontal));
+}
+
+}  // namespace
+
+void RunBirthdaysJob(RunContext& ctx) {
+  MarkJobStarted(ctx.console(), kRowBirthdays);
+  Bulletin bulletin(ctx);
+  bulletin.Header(kTitle);
+  Border(bulletin);
+
+  UserFileReader users(ctx.fs(), ctx.config.DataPath() + kUserFileName);
+  const std::string month = ctx.latest_history.stored_month;
+  // The BBS's tools read a user before they test for the end, so a file of
+  // record 0 alone fails here with a read past the end.
+  UserRecord user;
+  do {
+    users.ReadNext(user);
+    if (user.BirthMonth() == month) bulletin.WriteTricolourLine(user.Name(), "|04", "|12", "|15");
+  } while (!users.AtEnd());
+
+  Border(bulletin);
+  bulletin.Footer(/*closing_rule=*/false);
+  bulletin.Close();
+  users.Close();
+  MarkJobDone(ctx.console(), kRowBirthdays);
+}
 
 }  // namespace vestran

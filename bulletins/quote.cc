@@ -1,8 +1,100 @@
 #include "bulletins/quote.h"
 
-namespace vestran {
+#include <memory>
 
-// Not built yet: the switch is accepted and does nothing.
-void RunQuoteJob(RunContext&) {}
+#include "console/status_screen.h"
+#include "core/bulletin.h"
+#include "core/sysop_log.h"
+#include "platform/cp437.h"
+#include "platform/error.h"
+#include "platform/file_io.h"
+
+namespace vestran {
+namespace {
+
+constexpr char kEntrySeparator = '~';
+
+// Entries are short: a small first block keeps the read of one entry from a
+// large file as cheap as from a small one.
+constexpr size_t kEntryBlockSize = 4096;
+
+// "|10 ■ |15 " and the rest of a title.
+std::string Title(const char* rest) { return std::string("|10 ") + cp437::kBlock + " |15 " + rest; }
+
+// An entry file opened at its drawn position.
+struct EntryFile {
+  std::unique_ptr<File> file;
+  uint64_t position = 0;
+};
+
+EntryFile OpenAtRandomPosition(RunContext& ctx, const char* name, uint64_t margin) {
+  EntryFile entry;
+  entry.file = ctx.fs().Open(name, OpenMode::kRead);
+  entry.position = DrawEntryPosition(ctx.platform.random, *entry.file, margin);
+  return entry;
+}
+
+// "|15", the entry, one blank, the line end.
+void WriteEntryLine(Bulletin& bulletin, EntryFile& entry) {
+  std::string line = "|15";
+  try {
+    PickEntry(*entry.file, entry.position, line);
+  } catch (const RunError&) {
+    bulletin.Write(line);  // what was copied before the file ended
+    throw;
+  }
+  bulletin.WriteLine(line + " ");
+}
+
+}  // namespace
+
+uint64_t DrawEntryPosition(RandomSource& random, File& file, uint64_t margin) {
+  uint64_t length = file.Size();
+  if (length < margin) throw RunError(kDiskReadError, Where("read", file.name()));
+  if (length == margin) return 0;
+  return random.Draw(length - margin);
+}
+
+void PickEntry(File& file, uint64_t position, std::string& out) {
+  ByteReader bytes(file, position, kEntryBlockSize);
+  while (bytes.NextOrFail() != kEntrySeparator) {
+  }
+  for (uint8_t byte; (byte = bytes.NextOrFail()) != kEntrySeparator;) {
+    out += static_cast<char>(byte);
+  }
+}
+
+void RunQuoteJob(RunContext& ctx) {
+  Console& console = ctx.console();
+  MarkJobStarted(console, kRowQuote);
+  // The check names the file "Vestran.dat", the read "Vestran.Dat": names
+  // are matched without regard to case.
+  if (!ctx.fs().CanOpenForReading("Vestran.dat")) {
+    LogErrorEntryWithFreshDate(ctx, {">> Error << - Vestran.dat not found"});
+    ShowErrorBox(console, boxes::kQuoteFile);
+  }
+  Bulletin bulletin(ctx);
+  SysopLog(ctx).WriteLines({std::string(1, cp437::kBlock) + " Random Quote Generated!"});
+
+  EntryFile thought = OpenAtRandomPosition(ctx, "Vestran.Dat", kThoughtMargin);
+  bulletin.WriteLine("%CL");
+  EntryFile tagline = OpenAtRandomPosition(ctx, "Vestran.qts", kTaglineMargin);
+
+  bulletin.BannerLine();
+  bulletin.RuleLine();
+  bulletin.TitleLine(Title("The Random thought for : "));
+  bulletin.RuleLine();
+  WriteEntryLine(bulletin, thought);
+  bulletin.RuleLine();
+  bulletin.TitleLine(Title("The Random Tagline for : "));
+  bulletin.RuleLine();
+  WriteEntryLine(bulletin, tagline);
+  bulletin.Footer();
+  bulletin.Close();
+  thought.file->Close();
+  tagline.file->Close();
+
+  MarkJobDone(console, kRowQuote);
+}
 
 }  // namespace vestran

@@ -1,9 +1,45 @@
+// The random thought and tagline bulletin ("-Q").
+//
+// Two files in the current directory, written by the sysop with any
+// editor, hold the entries: Vestran.Dat the thoughts and Vestran.qts the
+// taglines.  "~" separates the entries; an entry is the text between two
+// "~" and may span lines (its CR LF reach the bulletin as they stand).
+// Text before the first "~" is never shown, and the last entry needs a
+// closing "~":  ~first entry~second entry~ ... ~last entry~
+//
+// Each file has a margin, a number of bytes at its end in which a drawn
+// position never lies (310 for the thoughts, 1551 for the taglines); a file
+// must be at least as long as its margin.  The entry shown is the one that
+// follows the first "~" at or after a position drawn uniformly below
+// (length - margin).  An entry's chance is thus the distance from the "~"
+// before it to the one that opens it: the entry after a long one comes up
+// more often, and the first entry of a file that starts with "~" only from
+// position 0.
 #ifndef VESTRAN_BULLETINS_QUOTE_H_
 #define VESTRAN_BULLETINS_QUOTE_H_
 
+#include <cstdint>
+#include <string>
+
 #include "core/run_context.h"
+#include "platform/file_system.h"
 
 namespace vestran {
+
+inline constexpr uint64_t kThoughtMargin = 310;
+inline constexpr uint64_t kTaglineMargin = 1551;
+
+// A position drawn uniformly below (length - margin); 0 when the length is
+// the margin.  A file shorter than its margin is a read past the end of the
+// file: error 100.
+uint64_t DrawEntryPosition(RandomSource& random, File& file, uint64_t margin);
+
+// Appends to `out` the entry that follows the first "~" at or after
+// `position`, without its closing "~".  It reads from the position in small
+// blocks only as far as the entry goes, so its cost is the entry's, not the
+// file's.  A file that ends before the closing "~" is error 100; `out` then
+// holds what was copied, as a copy byte by byte would have left it.
+void PickEntry(File& file, uint64_t position, std::string& out);
 
 void RunQuoteJob(RunContext& ctx);
 

@@ -42,7 +42,11 @@ void Console::Backspace() {
   Refresh();
 }
 
-void Console::ReportLine(const std::string& text) { streams_.WriteError(Cp437ToUtf8(text) + "\n"); }
+void Console::ReportLine(const std::string& text) {  // Control bytes from a file name are shown as
+                                                     // their glyphs: raw, they
+  // could upset the terminal the report lands on.
+  streams_.WriteError(Cp437ToUtf8(text, true) + "\n");
+}
 
 void Console::Finish() {
   if (finished_) return;

@@ -39,6 +39,12 @@ std::string Tricolour(const std::string& text, const std::string& code1, const s
   return out;
 }
 
+std::string CounterText(int64_t value) {
+  std::string text = std::to_string(value);
+  if (text.size() < 4) text.resize(4, ' ');
+  return text;
+}
+
 std::string BulletinFileName(RunContext& ctx) {
   return ctx.config.TextPath() + ctx.base_name + ".ASC";
 }

@@ -28,6 +28,10 @@ namespace vestran {
 std::string Tricolour(const std::string& text, const std::string& code1, const std::string& code2,
                       const std::string& code3);
 
+// A counter in decimal, left-aligned and padded on the right with spaces to
+// four characters; longer numbers are written whole.
+std::string CounterText(int64_t value);
+
 std::string BulletinFileName(RunContext& ctx);
 
 // Creates the bulletin file empty, or empties it.

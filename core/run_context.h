@@ -8,6 +8,7 @@
 
 #include "bbsdata/config_record.h"
 #include "bbsdata/history_record.h"
+#include "bbsdata/last_caller_record.h"
 #include "console/console.h"
 #include "platform/archiver.h"
 #include "platform/clock.h"
@@ -52,6 +53,10 @@ struct RunContext {
   HistoryRecord latest_history;
   double activity_percent = 0;
   ColourSet colours;
+  // The last-callers bulletin's eight callers, slots 1 to 8 at indexes 0 to
+  // 7.  They live for the run: a slot whose record the file lacks keeps the
+  // caller number and highlight flag it held (zero on first use).
+  std::array<LastCallerRecord, 8> last_caller_slots;
 };
 
 }  // namespace vestran

@@ -1,5 +1,6 @@
 #include "core/startup.h"
 
+#include "console/screen_dump.h"
 #include "console/status_screen.h"
 #include "core/bulletin.h"
 #include "core/sysop_log.h"
@@ -74,13 +75,7 @@ void SplitCommandLine(const std::vector<std::string>& args, RunContext& ctx) {
 }
 
 void WriteScreenDump(Platform& platform) {
-  std::optional<std::string> path = platform.env.Get("VESTRAN_SCREEN_DUMP");
-  if (!path || path->empty()) return;
-  try {
-    platform.fs.ReplaceWhole(*path, platform.console.screen().Dump());
-  } catch (const RunError& e) {
-    platform.console.ReportLine("screen dump not written: " + e.Report());
-  }
+  WriteScreenDump(platform.env, platform.fs, platform.console);
 }
 
 int RunVestran(const std::vector<std::string>& args, Platform& platform,

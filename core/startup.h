@@ -30,7 +30,7 @@ int RunVestran(const std::vector<std::string>& args, Platform& platform,
                const std::array<JobEntry, 9>& jobs = kJobTable);
 
 // Writes the final screen to the file that VESTRAN_SCREEN_DUMP names, if
-// set.  Shared with the setup program.
+// set (console/screen_dump.h).
 void WriteScreenDump(Platform& platform);
 
 }  // namespace vestran

@@ -250,7 +250,8 @@ TEST(StartupTest, ScreenDumpIsWrittenOnEveryWayOut) {
     FakeBbs bbs;
     bbs.env.Set("VESTRAN_SCREEN_DUMP", "dump.bin");
     if (fail) bbs.fs.RemoveFile("C:\\RG\\DATA\\History.Dat");
-    RunVestran(Args({"-L", "B", kBbsDir}), bbs.platform);
+    // No job: the fake BBS has none of the files the jobs read.
+    RunVestran(Args({"-X", "B", kBbsDir}), bbs.platform);
     std::string dump = bbs.fs.Contents("dump.bin");
     ASSERT_EQ(dump.size(), 4002u);
     EXPECT_EQ(dump, bbs.console.screen().Dump());

@@ -2,7 +2,9 @@
 
 #include <memory>
 
+#include "bbsdata/last_caller_file.h"
 #include "bbsdata/last_caller_record.h"
+#include "bbsdata/user_file.h"
 #include "bbsdata/user_rewrite.h"
 #include "console/status_screen.h"
 #include "core/bulletin.h"
@@ -42,7 +44,7 @@ void WriteAndClose(File& file, const std::string& bytes) {
 void DrawCaller(RunContext& ctx) {
   FileSystem& fs = ctx.fs();
   std::unique_ptr<File> store = fs.Open(kStoreNameFile, OpenMode::kCreate);
-  std::unique_ptr<File> callers = fs.Open(ctx.config.DataPath() + "Laston.dat", OpenMode::kRead);
+  std::unique_ptr<File> callers = fs.Open(ctx.config.DataPath() + kLastCallerFileName, OpenMode::kRead);
   const uint64_t count = callers->Size() / LastCallerRecord::kSize;
   const uint64_t drawn = count > 0 ? ctx.platform.random.Draw(count) : 0;
   uint8_t bytes[LastCallerRecord::kSize];
@@ -101,7 +103,7 @@ void RunBonusJob(RunContext& ctx) {
 
   // Two passes, each reopening the file, as the BBS's tool made them: a run
   // that stops between them leaves the credits given and the minutes not.
-  const std::string users = ctx.config.DataPath() + "Users.dat";
+  const std::string users = ctx.config.DataPath() + kUserFileName;
   RewriteUsers(fs, users, UserLoop::kReadThenTest, [&](UserRecord& user) {
     if (user.Name() == lucky) AwardCredits(user, award.credit_award);
   });

@@ -104,6 +104,12 @@ bool MatchesDosPattern(const std::string& pattern, const std::string& name) {
 
 ResolvedPath ResolveDosPath(const std::string& dos_name, const Environment& env) {
   ResolvedPath result;
+  if (dos_name.find('\0') != std::string::npos) {
+    // No name on the system holds a NUL, and the system would read the name
+    // only up to it: another file than the one named.
+    result.error = kPathNotFound;
+    return result;
+  }
   std::string rest = dos_name;
   std::string base;
   if (rest.size() >= 2 && rest[1] == ':' &&

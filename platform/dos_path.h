@@ -15,6 +15,8 @@
 //      A directory on the way that is not found is error 3.
 //   5. A last component that is not found keeps the program's spelling, so
 //      that a file that is created gets that name.
+//   A name holding a NUL byte (a directory text of another release's
+//   record) names no file: error 3.
 #ifndef VESTRAN_PLATFORM_DOS_PATH_H_
 #define VESTRAN_PLATFORM_DOS_PATH_H_
 

@@ -14,6 +14,12 @@ void ReadRecord(File& file, uint64_t index, size_t size, uint8_t* out) {
   }
 }
 
+void ReadLastRecord(File& file, size_t size, uint8_t* out) {
+  uint64_t count = file.Size() / size;
+  if (count == 0) throw RunError(kDiskReadError, Where("read", file.name()));
+  ReadRecord(file, count - 1, size, out);
+}
+
 std::string ReadWholeFile(File& file) {
   std::string bytes;
   char block[64 * 1024];

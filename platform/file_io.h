@@ -17,6 +17,12 @@ namespace vestran {
 // does not hold whole is a read past the end: error 100.
 void ReadRecord(File& file, uint64_t index, size_t size, uint8_t* out);
 
+// Reads the last whole record of `size` bytes into `out`, found from the
+// file's size: the record that reading every record to the end would leave
+// last, at the cost of one read.  A trailing partial record is ignored; a
+// file without a whole record is a read past the end: error 100.
+void ReadLastRecord(File& file, size_t size, uint8_t* out);
+
 // The whole file as bytes.  For the small text files the tool owns.
 std::string ReadWholeFile(File& file);
 

@@ -18,11 +18,12 @@ int HexDigit(char c) {
 std::optional<int32_t> ParseNumberWord(const std::string& word) {
   if (word.empty()) return std::nullopt;
   if (word[0] == '$') {
-    if (word.size() == 1 || word.size() > 9) return std::nullopt;
+    if (word.size() == 1) return std::nullopt;
+    // The limit is on the value, not on the digits: "$000000FF" is 255.
     uint32_t value = 0;
     for (size_t i = 1; i < word.size(); ++i) {
       int digit = HexDigit(word[i]);
-      if (digit < 0) return std::nullopt;
+      if (digit < 0 || value > 0x0FFFFFFF) return std::nullopt;
       value = value * 16 + static_cast<uint32_t>(digit);
     }
     return static_cast<int32_t>(value);

@@ -25,9 +25,10 @@
 namespace vestran {
 
 // The value of a number word: an optional "+" or "-" and decimal digits, or
-// "$" and hexadecimal digits, within the 32-bit range (hexadecimal words of
-// up to eight digits, read as 32-bit two's complement).  Nothing for any
-// other word.  The setup program's number entry uses the same rule.
+// "$" and hexadecimal digits, within the 32-bit range (a hexadecimal value
+// of up to 32 bits, leading zeros allowed, read as two's complement:
+// "$FFFFFFFF" is -1).  Nothing for any other word, a sign before "$"
+// included.  The setup program's number entry uses the same rule.
 std::optional<int32_t> ParseNumberWord(const std::string& word);
 
 class ValueReader {

@@ -1,10 +1,14 @@
 #include "tests/e2e/e2e_harness.h"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +16,7 @@
 #include <stdexcept>
 
 #include "bbsdata/record_writers.h"
+#include "bbsdata/sample_bbs.h"
 
 extern char** environ;
 
@@ -32,6 +37,25 @@ std::string RunResult::TextAt(int first_column, int row, int last_column) const 
 int RunResult::cursor_column() const { return static_cast<uint8_t>(dump.at(4000)); }
 int RunResult::cursor_row() const { return static_cast<uint8_t>(dump.at(4001)); }
 
+namespace {
+
+std::string Slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+// The null-terminated array of pointers that execve takes.
+std::vector<char*> CStrings(std::vector<std::string>& strings) {
+  std::vector<char*> pointers;
+  for (std::string& s : strings) pointers.push_back(s.data());
+  pointers.push_back(nullptr);
+  return pointers;
+}
+
+}  // namespace
+
 Tree::Tree() {
   std::string pattern = (fs::temp_directory_path() / "vestran-e2e-XXXXXX").string();
   if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
@@ -50,6 +74,28 @@ Tree::~Tree() {
     fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ignored);
   }
   fs::remove_all(root_, ignored);
+}
+
+std::vector<std::string> Tree::RunEnvironment(const std::map<std::string, std::string>& env) const {
+  std::map<std::string, std::string> vars;
+  for (char** e = environ; *e != nullptr; ++e) {
+    std::string entry = *e;
+    size_t eq = entry.find('=');
+    if (eq != std::string::npos) vars[entry.substr(0, eq)] = entry.substr(eq + 1);
+  }
+  vars.erase("COMSPEC");
+  vars["VESTRAN_DRIVE_C"] = drive_c_;
+  vars["VESTRAN_SCREEN_DUMP"] = DumpPath();
+  for (const auto& [key, value] : env) {
+    if (value.empty()) {
+      vars.erase(key);
+    } else {
+      vars[key] = value;
+    }
+  }
+  std::vector<std::string> strings;
+  for (const auto& [key, value] : vars) strings.push_back(key + "=" + value);
+  return strings;
 }
 
 std::string Tree::Path(const std::string& name) const {
@@ -90,26 +136,8 @@ void Tree::Remove(const std::string& name) { fs::remove(Path(name)); }
 
 RunResult Tree::Run(const std::string& program, const std::vector<std::string>& args,
                     const std::map<std::string, std::string>& env, const std::string& input) const {
-  std::map<std::string, std::string> vars;
-  for (char** e = environ; *e != nullptr; ++e) {
-    std::string entry = *e;
-    size_t eq = entry.find('=');
-    if (eq != std::string::npos) vars[entry.substr(0, eq)] = entry.substr(eq + 1);
-  }
-  vars.erase("COMSPEC");
-  vars["VESTRAN_DRIVE_C"] = drive_c_;
-  const std::string dump_path = root_ + "/screen.dump";
-  vars["VESTRAN_SCREEN_DUMP"] = dump_path;
-  for (const auto& [key, value] : env) {
-    if (value.empty()) {
-      vars.erase(key);
-    } else {
-      vars[key] = value;
-    }
-  }
-  std::vector<std::string> env_strings;
-  for (const auto& [key, value] : vars) env_strings.push_back(key + "=" + value);
-
+  std::vector<std::string> env_strings = RunEnvironment(env);
+  const std::string dump_path = DumpPath();
   fs::remove(dump_path);
   const std::string in_path = root_ + "/stdin";
   const std::string out_path = root_ + "/stdout";
@@ -119,13 +147,10 @@ RunResult Tree::Run(const std::string& program, const std::vector<std::string>& 
     in << input;
   }
 
-  std::vector<char*> argv;
-  argv.push_back(const_cast<char*>(program.c_str()));
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  std::vector<char*> envp;
-  for (std::string& s : env_strings) envp.push_back(s.data());
-  envp.push_back(nullptr);
+  std::vector<std::string> argv_strings = {program};
+  argv_strings.insert(argv_strings.end(), args.begin(), args.end());
+  std::vector<char*> argv = CStrings(argv_strings);
+  std::vector<char*> envp = CStrings(env_strings);
 
   pid_t pid = ::fork();
   if (pid < 0) throw std::runtime_error("fork failed");
@@ -145,21 +170,64 @@ RunResult Tree::Run(const std::string& program, const std::vector<std::string>& 
   }
   RunResult result;
   result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
-  auto slurp = [](const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-  };
-  result.out = slurp(out_path);
-  result.err = slurp(err_path);
-  if (fs::exists(dump_path)) result.dump = slurp(dump_path);
+  result.out = Slurp(out_path);
+  result.err = Slurp(err_path);
+  if (fs::exists(dump_path)) result.dump = Slurp(dump_path);
   return result;
 }
 
 RunResult Tree::RunVestran(const std::vector<std::string>& args,
                            const std::map<std::string, std::string>& env) const {
   return Run(VESTRAN_BIN, args, env);
+}
+
+RunResult Tree::RunOnTerminal(const std::string& program, const std::vector<std::string>& args,
+                              const std::map<std::string, std::string>& env) const {
+  std::vector<std::string> env_strings = RunEnvironment(env);
+  std::vector<std::string> argv_strings = {program};
+  argv_strings.insert(argv_strings.end(), args.begin(), args.end());
+  std::vector<char*> argv = CStrings(argv_strings);
+  std::vector<char*> envp = CStrings(env_strings);
+  const std::string dump_path = DumpPath();
+  fs::remove(dump_path);
+
+  struct winsize size = {};
+  size.ws_row = 25;
+  size.ws_col = 80;
+  int master = -1;
+  pid_t pid = ::forkpty(&master, nullptr, nullptr, &size);
+  if (pid < 0) throw std::runtime_error("forkpty failed");
+  if (pid == 0) {
+    if (::chdir(work_.c_str()) != 0) ::_exit(127);
+    ::execve(program.c_str(), argv.data(), envp.data());
+    ::_exit(127);
+  }
+  // Read until the program has closed the terminal; a program that hangs
+  // is killed after ten quiet seconds rather than hanging the test.
+  RunResult result;
+  char buffer[4096];
+  for (;;) {
+    struct pollfd p = {master, POLLIN, 0};
+    int ready = ::poll(&p, 1, 10000);
+    if (ready == 0) {
+      ::kill(pid, SIGKILL);
+      break;
+    }
+    if (ready < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    ssize_t n = ::read(master, buffer, sizeof buffer);
+    if (n <= 0) break;  // EIO once the last holder of the terminal is gone
+    result.out.append(buffer, static_cast<size_t>(n));
+  }
+  ::close(master);
+  int wstatus = 0;
+  while (::waitpid(pid, &wstatus, 0) < 0) {
+  }
+  result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
+  if (fs::exists(dump_path)) result.dump = Slurp(dump_path);
+  return result;
 }
 
 ConfigRecord StandardConfig() {
@@ -183,6 +251,20 @@ void WriteStandardBbs(Tree& tree, const ConfigRecord& config) {
   tree.MakeDir("C:\\RG\\TEXT");
   tree.MakeDir("C:\\RG\\MSGS");
   tree.Write("Vestran.tpl", "@C@N@L@B@T\r\n");
+}
+
+void WriteSampleTree(Tree& tree, std::chrono::year_month_day today) {
+  WriteSampleBbs(BuildSampleBbs(today), tree.drive_c(), tree.work());
+}
+
+bool IsTimeStamp(const std::string& text) {
+  if (text.size() != 8 || text[2] != ':' || text[5] != ':') return false;
+  auto two_digits = [&](size_t at, char highest_first) {
+    return text[at] >= '0' && text[at] <= highest_first && text[at + 1] >= '0' &&
+           text[at + 1] <= '9';
+  };
+  const bool hour_ok = two_digits(0, '2') && (text[0] < '2' || text[1] <= '3');
+  return hour_ok && two_digits(3, '5') && two_digits(6, '5');
 }
 
 }  // namespace vestran::e2e

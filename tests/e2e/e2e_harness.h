@@ -8,6 +8,7 @@
 #ifndef VESTRAN_TESTS_E2E_E2E_HARNESS_H_
 #define VESTRAN_TESTS_E2E_E2E_HARNESS_H_
 
+#include <chrono>
 #include <map>
 #include <string>
 #include <vector>
@@ -57,8 +58,19 @@ class Tree {
                 const std::string& input = "") const;
   RunResult RunVestran(const std::vector<std::string>& args,
                        const std::map<std::string, std::string>& env = {}) const;
+  // Runs a program like Run, but with standard input, output and error on a
+  // pseudo-terminal of 80x25: `out` holds every byte the program wrote to
+  // the terminal (its line ends as the terminal sends them, CR LF), `err`
+  // stays empty.
+  RunResult RunOnTerminal(const std::string& program, const std::vector<std::string>& args,
+                          const std::map<std::string, std::string>& env = {}) const;
 
  private:
+  // The environment of a run: this process's, without COMSPEC, with
+  // VESTRAN_DRIVE_C and VESTRAN_SCREEN_DUMP set, then `env` applied.
+  std::vector<std::string> RunEnvironment(const std::map<std::string, std::string>& env) const;
+  std::string DumpPath() const { return root_ + "/screen.dump"; }
+
   std::string root_;
   std::string drive_c_;
   std::string work_;
@@ -72,6 +84,13 @@ ConfigRecord StandardConfig();
 // (the last 08/14/94), an empty Sysop.log, the text, message and data
 // folders, and Vestran.tpl in the work folder.
 void WriteStandardBbs(Tree& tree, const ConfigRecord& config = StandardConfig());
+
+// The sample BBS of bbsdata/sample_bbs.h (its BBS directory C:\RG\), its
+// latest history day `today`.
+void WriteSampleTree(Tree& tree, std::chrono::year_month_day today);
+
+// Whether `text` is a time stamp of the sysop log, HH:MM:SS.
+bool IsTimeStamp(const std::string& text);
 
 }  // namespace vestran::e2e
 

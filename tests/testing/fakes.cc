@@ -156,4 +156,13 @@ void FakeFileSystem::ReplaceWhole(const std::string& dos_name, const std::string
   files_[key] = bytes;
 }
 
+ScriptedKeyBytes::ScriptedKeyBytes(const std::string& bytes) {
+  for (char c : bytes) values_.push_back(static_cast<uint8_t>(c));
+}
+
+int ScriptedKeyBytes::Next(int wait_ms) {
+  waits.push_back(wait_ms);
+  return next_ < values_.size() ? values_[next_++] : kEnd;
+}
+
 }  // namespace vestran::testing

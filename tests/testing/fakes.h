@@ -15,6 +15,7 @@
 #include "platform/environment.h"
 #include "platform/error.h"
 #include "platform/file_system.h"
+#include "platform/keyboard.h"
 #include "platform/process.h"
 #include "platform/random.h"
 #include "platform/streams.h"
@@ -137,6 +138,35 @@ class FakeArchiver : public Archiver {
   std::vector<std::string> calls;
   std::vector<ArchivedFile> added;
   RunError failure{0, ""};
+};
+
+// Bytes for a KeyDecoder, in turn, then the end of the input.  Values below
+// 0 (KeyBytes::kTimeout, kBreak) stand for a wait that ran out or a signal.
+class ScriptedKeyBytes : public KeyBytes {
+ public:
+  explicit ScriptedKeyBytes(std::vector<int> values) : values_(std::move(values)) {}
+  explicit ScriptedKeyBytes(const std::string& bytes);
+  int Next(int wait_ms) override;
+  // The waits asked for, in order.
+  std::vector<int> waits;
+
+ private:
+  std::vector<int> values_;
+  size_t next_ = 0;
+};
+
+// Types the bytes as keys, decoded as from standard input (keyboard.h), then
+// the break key, as at the end of a script.
+class FakeKeyboard : public Keyboard {
+ public:
+  explicit FakeKeyboard(const std::string& bytes = "") : bytes_(bytes) {}
+  Key ReadKey() override { return decoder_.Decode(bytes_); }
+  void Release() override { ++releases; }
+  int releases = 0;
+
+ private:
+  ScriptedKeyBytes bytes_;
+  KeyDecoder decoder_;
 };
 
 }  // namespace vestran::testing

@@ -1,0 +1,19 @@
+// The final screen of a program, for VESTRAN_SCREEN_DUMP.
+#ifndef VESTRAN_CONSOLE_SCREEN_DUMP_H_
+#define VESTRAN_CONSOLE_SCREEN_DUMP_H_
+
+#include "console/console.h"
+#include "platform/environment.h"
+#include "platform/file_system.h"
+
+namespace vestran {
+
+// Writes the console's screen (Screen::Dump) to the file that
+// VESTRAN_SCREEN_DUMP names, if it is set, replacing it.  A failure is
+// reported on standard error and changes nothing else: the dump is a
+// by-product of the run, never its result.
+void WriteScreenDump(const Environment& env, FileSystem& fs, Console& console);
+
+}  // namespace vestran
+
+#endif  // VESTRAN_CONSOLE_SCREEN_DUMP_H_

@@ -1,0 +1,61 @@
+// The setup program and its three editors.  Each editor shows its screen,
+// asks its fields in a fixed order, and then writes its settings file
+// whole: the file is replaced only once every value is in, so a break, a
+// number error, a full disk or a kill leaves the earlier file as it was.
+// Fields start empty; the editors never read the files they write.  Each
+// leaves the cursor at column 1 of row 24.
+#ifndef VESTRAN_SETUP_EDITORS_H_
+#define VESTRAN_SETUP_EDITORS_H_
+
+#include <string>
+#include <vector>
+
+#include "console/console.h"
+#include "platform/environment.h"
+#include "platform/file_system.h"
+#include "platform/keyboard.h"
+
+namespace vestran {
+
+// The operating system as the setup program sees it; tests put fakes here.
+struct SetupContext {
+  FileSystem& fs;
+  const Environment& env;
+  Console& console;
+  Keyboard& keyboard;
+};
+
+// The settings files, spelled as the setup program creates them; an
+// existing file whose name differs only in case is replaced.
+inline constexpr char kRankTableFile[] = "Plevorin.cfg";
+inline constexpr char kBonusSettingsFile[] = "RandUset.dat";
+inline constexpr char kNetworkListFile[] = "FDNET.dAT";
+
+// Menu letter A: the six rows of the message-count ranking table, the
+// security-level window and the user file's name, as the 21 lines of
+// Plevorin.cfg.
+void RunRankSetup(SetupContext& ctx);
+
+// Menu letter B: the credits and minutes of the random user bonus, as the
+// two lines of RandUset.dat.
+void RunBonusSetup(SetupContext& ctx);
+
+// Menu letter C: FrontDoor's directory and up to fourteen networks, as the
+// 29 lines of FDNET.dAT.
+void RunNetListSetup(SetupContext& ctx);
+
+// Replaces a settings file with the lines, each ended by CR LF, and leaves
+// the cursor at column 1 of row 24.
+void FinishSettingsFile(SetupContext& ctx, const std::string& file_name,
+                        const std::vector<std::string>& lines);
+
+// The whole program: the menu, at most one editor, and every way out (the
+// terminal given back, the run-time error report, the screen dump).
+// Returns the exit status: 0, 255 for the break key, or the error number.
+// A terminating signal is thrown on as TerminatedBySignal once all that is
+// done.
+int RunSetup(SetupContext& ctx);
+
+}  // namespace vestran
+
+#endif  // VESTRAN_SETUP_EDITORS_H_

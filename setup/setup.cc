@@ -1,0 +1,64 @@
+#include "console/screen_dump.h"
+#include "platform/error.h"
+#include "setup/editors.h"
+#include "setup/line_entry.h"
+#include "setup/setup_screens.h"
+
+namespace vestran {
+namespace {
+
+void RunMenu(SetupContext& ctx) {
+  ctx.console.ClearScreen();
+  ctx.console.ShowScreen(MenuScreen());
+  // The choice is typed inside the menu box, on its blank row 15.  Only a
+  // single letter, exactly, picks an editor.
+  const std::string choice = ReadField(ctx.console, ctx.keyboard, 25, 15, 255);
+  if (choice == "A" || choice == "a") {
+    RunRankSetup(ctx);
+  } else if (choice == "B" || choice == "b") {
+    RunBonusSetup(ctx);
+  } else if (choice == "C" || choice == "c") {
+    RunNetListSetup(ctx);
+  } else if (choice.empty()) {
+    ctx.console.PlaceCursor(1, 24);
+  }
+}
+
+void Finish(SetupContext& ctx, const std::string& report) {
+  ctx.console.Finish();
+  ctx.keyboard.Release();
+  if (!report.empty()) ctx.console.ReportLine(report);
+  WriteScreenDump(ctx.env, ctx.fs, ctx.console);
+}
+
+}  // namespace
+
+void FinishSettingsFile(SetupContext& ctx, const std::string& file_name,
+                        const std::vector<std::string>& lines) {
+  std::string bytes;
+  for (const std::string& line : lines) bytes += line + "\r\n";
+  ctx.fs.ReplaceWhole(file_name, bytes);
+  ctx.console.PlaceCursor(1, 24);
+}
+
+int RunSetup(SetupContext& ctx) {
+  int status = 0;
+  std::string report;
+  try {
+    RunMenu(ctx);
+  } catch (const ProgramExit& e) {
+    status = e.status();
+  } catch (const RunError& e) {
+    status = e.code();
+    report = e.Report();
+  } catch (...) {
+    // A signal, or anything unforeseen: the terminal is given back before
+    // it goes on.
+    Finish(ctx, report);
+    throw;
+  }
+  Finish(ctx, report);
+  return status;
+}
+
+}  // namespace vestran

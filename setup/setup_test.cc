@@ -1,0 +1,239 @@
+#include <gtest/gtest.h>
+
+#include <optional>
+
+#include "platform/environment.h"
+#include "setup/editors.h"
+#include "tests/testing/fakes.h"
+
+namespace vestran {
+namespace {
+
+using testing::FakeFileSystem;
+using testing::FakeKeyboard;
+using testing::FakeStreams;
+using testing::FakeTones;
+
+// One run of the setup program on fakes.
+struct SetupRun {
+  explicit SetupRun(const std::string& keys) : keyboard(keys) {}
+  int Run() { return RunSetup(ctx); }
+
+  FakeFileSystem fs;
+  MapEnvironment env;
+  FakeStreams streams;
+  FakeTones tones;
+  Console console{streams, tones};
+  FakeKeyboard keyboard;
+  SetupContext ctx{fs, env, console, keyboard};
+};
+
+std::string Lines(const std::vector<std::string>& lines) {
+  std::string out;
+  for (const std::string& line : lines) out += line + "\r\n";
+  return out;
+}
+
+std::string EmptyLines(int n) { return Lines(std::vector<std::string>(static_cast<size_t>(n))); }
+
+// The keys that fill the whole ranking table.
+std::string FullRankKeys() {
+  std::string keys = "A\r";
+  for (int row = 1; row <= 6; ++row) {
+    keys += std::to_string(row * 100) + "\rLevel " + std::to_string(row) + "\r" +
+            std::to_string(row * 10 + 5) + "\r";
+  }
+  return keys + "250\r10\rC:\\RG\\DATA\\USERS.DAT\r";
+}
+
+std::string FullRankFile() {
+  std::vector<std::string> lines;
+  for (int row = 1; row <= 6; ++row) {
+    lines.push_back(std::to_string(row * 100));
+    lines.push_back("Level " + std::to_string(row));
+    lines.push_back(std::to_string(row * 10 + 5));
+  }
+  lines.insert(lines.end(), {"C:\\RG\\DATA\\USERS.DAT", "250", "10"});
+  return Lines(lines);
+}
+
+std::string FullNetKeys() {
+  std::string keys = "C\rC:\\FD\r";
+  for (int k = 1; k <= 14; ++k) keys += std::to_string(k) + "\rNet" + std::to_string(k) + "\r";
+  return keys;
+}
+
+struct MenuCase {
+  const char* name;
+  std::string keys;
+  const char* file;                  // the file written, or null
+  std::optional<std::string> bytes;  // its content
+  int cursor_row;
+};
+
+TEST(SetupTest, MenuChoicesAndTheFilesTheyWrite) {
+  std::vector<std::string> rank_row1 = {"100", "Elite", "50"};
+  const MenuCase cases[] = {
+      {"rank table, all fields", FullRankKeys(), kRankTableFile, FullRankFile(), 24},
+      {"rank table stops at an empty amount", "a\r100\rElite\r50\r\r", kRankTableFile,
+       Lines(rank_row1) + EmptyLines(18), 24},
+      {"rank table stops at an empty level", "a\r100\r\r", kRankTableFile,
+       Lines({"100"}) + EmptyLines(20), 24},
+      {"rank table stops at an empty path",
+       "a\r1\rA\r1\r2\rB\r2\r3\rC\r3\r4\rD\r4\r5\rE\r5\r6\rF\r6\r90\r5\r\r", kRankTableFile,
+       Lines({"1", "A", "1", "2", "B", "2", "3", "C", "3",  "4", "D",
+              "4", "5", "E", "5", "6", "F", "6", "",  "90", "5"}),
+       24},
+      {"level cut to 30 characters", "a\r1\r" + std::string(40, 'L') + "\r\r", kRankTableFile,
+       Lines({"1", std::string(30, 'L')}) + EmptyLines(19), 24},
+      {"rank values written as typed", "a\r  $1F x\rName\rabc\r\r", kRankTableFile,
+       Lines({"  $1F x", "Name", "abc"}) + EmptyLines(18), 24},
+      {"bonus", "B\r25\r30\r", kBonusSettingsFile, Lines({"25", "30"}), 24},
+      {"bonus numbers converted", "b\r007\r\r  $10 minutes\r", kBonusSettingsFile,
+       Lines({"7", "16"}), 24},
+      {"bonus negative and 16 bits", "b\r-10\r40000\r", kBonusSettingsFile,
+       Lines({"-10", "-25536"}), 24},
+      {"network list, one network", "C\rC:\\FD\r1\rFidoNet\r\r\r", kNetworkListFile,
+       Lines({"C:\\FD", "1", "FidoNet"}) + EmptyLines(26), 24},
+      {"empty zone still asks the name", "c\rC:\\FD\r\rFido\r", kNetworkListFile,
+       Lines({"C:\\FD", "", "Fido"}) + EmptyLines(26), 24},
+      {"empty name ends the list", "c\rC:\\FD\\\r1\rFido\r2\r\r", kNetworkListFile,
+       Lines({"C:\\FD\\", "1", "Fido", "2"}) + EmptyLines(25), 24},
+      {"empty path does not stop", "c\r\r1\rFido\r\r\r", kNetworkListFile,
+       Lines({"", "1", "Fido"}) + EmptyLines(26), 24},
+      {"fourteen networks", FullNetKeys(), kNetworkListFile,
+       [] {
+         std::vector<std::string> lines = {"C:\\FD"};
+         for (int k = 1; k <= 14; ++k) {
+           lines.push_back(std::to_string(k));
+           lines.push_back("Net" + std::to_string(k));
+         }
+         return Lines(lines);
+       }(),
+       24},
+      {"empty choice", "\r", nullptr, std::nullopt, 24},
+      {"blank before the letter", " A\r", nullptr, std::nullopt, 16},
+      {"blank after the letter", "b \r", nullptr, std::nullopt, 16},
+      {"two letters", "AB\r", nullptr, std::nullopt, 16},
+      {"other letter", "D\r", nullptr, std::nullopt, 16},
+  };
+  for (const MenuCase& c : cases) {
+    SetupRun run(c.keys);
+    EXPECT_EQ(run.Run(), 0) << c.name;
+    for (const char* name : {kRankTableFile, kBonusSettingsFile, kNetworkListFile}) {
+      if (c.file != nullptr && std::string(name) == c.file) {
+        EXPECT_EQ(run.fs.Contents(name), *c.bytes) << c.name;
+      } else {
+        EXPECT_FALSE(run.fs.Exists(name)) << c.name << ": " << name;
+      }
+    }
+    EXPECT_EQ(run.console.screen().cursor_column(), 1) << c.name;
+    EXPECT_EQ(run.console.screen().cursor_row(), c.cursor_row) << c.name;
+    EXPECT_EQ(run.keyboard.releases, 1) << c.name;
+    EXPECT_EQ(run.streams.error, "") << c.name;
+  }
+}
+
+TEST(SetupTest, RankFieldsAreTypedAtTheirCells) {
+  SetupRun run(FullRankKeys());
+  ASSERT_EQ(run.Run(), 0);
+  const Screen& screen = run.console.screen();
+  for (int row = 1; row <= 6; ++row) {
+    EXPECT_EQ(screen.TextAt(19, 12 + row, 21), std::to_string(row * 100));
+    EXPECT_EQ(screen.TextAt(30, 12 + row, 36), "Level " + std::to_string(row));
+    EXPECT_EQ(screen.TextAt(43, 12 + row, 44), std::to_string(row * 10 + 5));
+  }
+  EXPECT_EQ(screen.TextAt(16, 21, 21), "[.250]");
+  EXPECT_EQ(screen.TextAt(42, 21, 47), "[10..]");
+  EXPECT_EQ(screen.TextAt(40, 23, 62), "[.C:\\RG\\DATA\\USERS.DAT.");
+  // Only the path is echoed in white; the rest in the default colour.
+  EXPECT_EQ(screen.AttributeAt(42, 23), Attribute(kWhite));
+  EXPECT_EQ(screen.AttributeAt(43, 21), Attribute(kLightGrey));
+}
+
+TEST(SetupTest, NetworkFieldsAreTypedAtTheirCells) {
+  SetupRun run(FullNetKeys());
+  ASSERT_EQ(run.Run(), 0);
+  const Screen& screen = run.console.screen();
+  EXPECT_EQ(screen.TextAt(3, 11, 10), "[C:\\FD..");
+  EXPECT_EQ(screen.TextAt(3, 16, 9), "[1.....");
+  EXPECT_EQ(screen.TextAt(15, 16, 20), "[.Net1");
+  EXPECT_EQ(screen.TextAt(3, 22, 4), "[7");
+  EXPECT_EQ(screen.TextAt(15, 22, 20), "[.Net7");
+  // Entry 8 comes right after entry 7, at the top of the right column.
+  EXPECT_EQ(screen.TextAt(43, 16, 46), "[.8.");
+  EXPECT_EQ(screen.TextAt(55, 16, 60), "[.Net8");
+  EXPECT_EQ(screen.TextAt(43, 22, 47), "[.14.");
+  EXPECT_EQ(screen.TextAt(55, 22, 61), "[.Net14");
+}
+
+TEST(SetupTest, BonusNumbersAreTypedAtTheirCells) {
+  SetupRun run("b\r25\r30\r");
+  ASSERT_EQ(run.Run(), 0);
+  EXPECT_EQ(run.console.screen().TextAt(54, 10, 61), std::string("\xBA 25   \xBA"));
+  EXPECT_EQ(run.console.screen().TextAt(54, 12, 61), std::string("\xBA 30   \xBA"));
+}
+
+struct FailureCase {
+  const char* name;
+  std::string keys;
+  int status;
+  std::string error;
+};
+
+TEST(SetupTest, BreakAndNumberErrorLeaveTheEarlierFiles) {
+  const FailureCase cases[] = {
+      {"break in the rank table", "a\r100\rElite\x03", 255, ""},
+      {"end of input in the rank table", "A\r100\rElite\r", 255, ""},
+      {"break in the bonus", "b\r25\r\x03", 255, ""},
+      {"break in the network list", "c\rC:\\FD\r1\r", 255, ""},
+      {"number error in the bonus", "b\r25\r30min\r", 106,
+       "Runtime error 106 at number entry 30min.\n"},
+      {"number outside 32 bits", "b\r4294967296\r", 106,
+       "Runtime error 106 at number entry 4294967296.\n"},
+  };
+  for (const FailureCase& c : cases) {
+    SetupRun run(c.keys);
+    run.fs.AddFile("plevorin.CFG", "old table\r\n");
+    run.fs.AddFile("RANDUSET.DAT", "1\r\n2\r\n");
+    run.fs.AddFile("Fdnet.dat", "old list\r\n");
+    run.env.Set("VESTRAN_SCREEN_DUMP", "screen.dmp");
+    EXPECT_EQ(run.Run(), c.status) << c.name;
+    EXPECT_EQ(run.streams.error, c.error) << c.name;
+    EXPECT_EQ(run.fs.Contents(kRankTableFile), "old table\r\n") << c.name;
+    EXPECT_EQ(run.fs.Contents(kBonusSettingsFile), "1\r\n2\r\n") << c.name;
+    EXPECT_EQ(run.fs.Contents(kNetworkListFile), "old list\r\n") << c.name;
+    EXPECT_EQ(run.keyboard.releases, 1) << c.name;
+    EXPECT_EQ(run.fs.Contents("screen.dmp"), run.console.screen().Dump()) << c.name;
+  }
+}
+
+TEST(SetupTest, FileErrorEndsWithItsNumber) {
+  SetupRun run("b\r25\r30\r");
+  run.fs.AddFile("RandUset.Dat", "1\r\n2\r\n");
+  run.fs.FailOn(kBonusSettingsFile, FakeFileSystem::Op::kReplace, 101);
+  EXPECT_EQ(run.Run(), 101);
+  EXPECT_EQ(run.streams.error, "Runtime error 101 at create RandUset.dat.\n");
+  EXPECT_EQ(run.fs.Contents(kBonusSettingsFile), "1\r\n2\r\n");
+  EXPECT_EQ(run.keyboard.releases, 1);
+}
+
+TEST(SetupTest, UnforeseenExitStillGivesTheKeyboardBack) {
+  struct SignalKeyboard : FakeKeyboard {
+    Key ReadKey() override { throw TerminatedBySignal(15); }
+  };
+  FakeFileSystem fs;
+  MapEnvironment env;
+  env.Set("VESTRAN_SCREEN_DUMP", "screen.dmp");
+  FakeStreams streams;
+  FakeTones tones;
+  Console console{streams, tones};
+  SignalKeyboard keyboard;
+  SetupContext ctx{fs, env, console, keyboard};
+  EXPECT_THROW(RunSetup(ctx), TerminatedBySignal);
+  EXPECT_EQ(keyboard.releases, 1);
+  EXPECT_TRUE(fs.Exists("screen.dmp"));
+}
+
+}  // namespace
+}  // namespace vestran

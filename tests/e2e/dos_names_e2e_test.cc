@@ -1,0 +1,100 @@
+// Trees as DOS leaves them: names in any case, and files of other releases.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include "bbsdata/record_writers.h"
+#include "tests/e2e/e2e_harness.h"
+
+namespace vestran::e2e {
+namespace {
+
+std::set<std::string> Entries(const std::string& dir) {
+  std::set<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) {
+    names.insert(e.path().filename().string());
+  }
+  return names;
+}
+
+std::string LaterReleaseConfig() {
+  std::ifstream in(E2E_DATA_DIR "/RENEGADE.DAT", std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+// Everything on disk in upper case, the configuration and the command line
+// spelling it otherwise: every name is still found, and the bulletin that
+// is there already is emptied where it stands.
+TEST(DosNamesE2eTest, UpperCaseNamesOnDisk) {
+  Tree tree;
+  ConfigRecord config = StandardConfig();
+  config.SetDataPath("C:\\Rg\\Data\\");
+  config.SetTextPath("c:\\rg\\text\\");
+  config.SetLogsPath("C:\\RG\\Logs\\");
+  tree.Write("C:\\RG\\RENEGADE.DAT", EncodeConfigFile(config));
+  std::vector<HistoryRecord> days(2);
+  days[0].date = "08/13/94";
+  days[1].date = "08/14/94";
+  tree.Write("C:\\RG\\DATA\\HISTORY.DAT", EncodeHistoryFile(days));
+  tree.Write("C:\\RG\\LOGS\\SYSOP.LOG", "");
+  tree.Write("C:\\RG\\TEXT\\bull1.asc", "%CLlast night's bulletin\r\n%PA\r\n");
+  tree.Write("VESTRAN.TPL", "@C@N@L@B@T\r\n");
+
+  RunResult run = tree.RunVestran({"-X", "BULL1", "c:\\rg\\"});
+
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(Entries(tree.Path("C:\\RG\\TEXT")), std::set<std::string>{"bull1.asc"});
+  EXPECT_EQ(tree.Read("C:\\RG\\TEXT\\bull1.asc"), "");
+  EXPECT_EQ(Entries(tree.Path("C:\\RG\\LOGS")), std::set<std::string>{"SYSOP.LOG"});
+  const std::string log = tree.Read("C:\\RG\\LOGS\\SYSOP.LOG");
+  ASSERT_EQ(log.size(), 53u + 39u) << log;
+  EXPECT_EQ(log.substr(0, 43), "|15[VESTRAN 1.8\xE1   ] Started on 08/14/94 @ ");
+  EXPECT_EQ(log.substr(53), "\xFE VESTRAN 1.8\xE1    Operation Complete!\r\n");
+  EXPECT_EQ(Entries(tree.work()), std::set<std::string>{"VESTRAN.TPL"});
+}
+
+// The configuration of a later release: the right size, other fields.  Its
+// DataPath reads as "1", so History.Dat is looked for as 1History.Dat in
+// the current directory.
+TEST(DosNamesE2eTest, ConfigurationOfALaterReleaseEndsInTheFileError) {
+  Tree tree;
+  WriteStandardBbs(tree);
+  tree.Write("C:\\RG\\Renegade.dat", LaterReleaseConfig());
+  ASSERT_EQ(tree.Read("C:\\RG\\Renegade.dat").size(), 11392u);
+
+  RunResult run = tree.RunVestran({"-L", "BULL1", "C:\\RG\\"});
+
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.err, "Runtime error 2 at open 1History.Dat.\n");
+  EXPECT_EQ(tree.Read("C:\\RG\\LOGS\\Sysop.log"), "");
+}
+
+// With a history where that DataPath leads, the run gets as far as the log,
+// whose LogsPath has a length byte of 118 in a field of 40: the 40
+// characters of the field hold a zero byte, which no DOS name can, so the
+// path is not found and nothing is created.
+TEST(DosNamesE2eTest, OverlongLogsPathIsReadWithinItsField) {
+  Tree tree;
+  WriteStandardBbs(tree);
+  tree.Write("C:\\RG\\Renegade.dat", LaterReleaseConfig());
+  tree.Write("1History.Dat", tree.Read("C:\\RG\\DATA\\History.Dat"));
+
+  RunResult run = tree.RunVestran({"-L", "BULL1", "C:\\RG\\"});
+
+  EXPECT_EQ(run.status, 3);
+  const std::string head = "Runtime error 3 at append ";
+  const std::string tail = "Sysop.log.\n";
+  ASSERT_GT(run.err.size(), head.size() + tail.size());
+  EXPECT_EQ(run.err.substr(0, head.size()), head);
+  EXPECT_EQ(run.err.substr(run.err.size() - tail.size()), tail);
+  EXPECT_EQ(Entries(tree.work()), (std::set<std::string>{"1History.Dat", "Vestran.tpl"}));
+}
+
+}  // namespace
+}  // namespace vestran::e2e

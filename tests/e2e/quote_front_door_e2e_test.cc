@@ -1,0 +1,324 @@
+// Runs of build/vestran with "-Q" and "-F" on generated BBS trees.
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <set>
+
+#include "bbsdata/record_writers.h"
+#include "tests/e2e/e2e_harness.h"
+#include "tests/testing/bulletin_text.h"
+
+namespace vestran::e2e {
+namespace {
+
+using testing::BannerText;
+using testing::CreditText;
+using testing::RuleText;
+using testing::TitleText;
+
+const char kBulletin[] = "C:\\RG\\TEXT\\BULL1.ASC";
+const char kLog[] = "C:\\RG\\LOGS\\Sysop.log";
+const std::string kStartLine = "|15[VESTRAN 1.8\xE1   ] Started on 08/14/94 @ hh:mm:ss\r\n";
+const std::string kCompletion = "\xFE VESTRAN 1.8\xE1    Operation Complete!\r\n";
+const std::string kQuoteLine = "\xFE Random Quote Generated!\r\n";
+
+// The log with every time stamp replaced by "hh:mm:ss".
+std::string MaskedLog(const Tree& tree) {
+  static const std::regex stamp("[0-2][0-9]:[0-5][0-9]:[0-5][0-9]\r\n");
+  return std::regex_replace(tree.Read(kLog), stamp, "hh:mm:ss\r\n");
+}
+
+std::string Dots(size_t n) { return std::string(n, '.'); }
+
+std::string QuoteBulletin(const std::string& thought, const std::string& tagline) {
+  return "%CL\r\n" + BannerText() + RuleText() +
+         TitleText("The Random thought for : ", "Vestran Test BBS") + RuleText() + "|15" + thought +
+         " \r\n" + RuleText() + TitleText("The Random Tagline for : ", "Vestran Test BBS") +
+         RuleText() + "|15" + tagline + " \r\n" + RuleText() + CreditText() + "%PA\r\n";
+}
+
+// Thought and tagline files exactly as long as their margins: the entry
+// after the first "~" is the only one there is to draw.
+void WriteQuoteFiles(Tree& tree) {
+  std::string thoughts = "Not shown~A thought\r\nover two lines~second~";
+  tree.Write("vestran.dat", thoughts + Dots(310 - thoughts.size()));
+  std::string taglines = "~A tagline~";
+  tree.Write("VESTRAN.QTS", taglines + Dots(1551 - taglines.size()));
+}
+
+TEST(QuoteE2eTest, WritesTheThoughtAndTheTagline) {
+  Tree tree;
+  WriteStandardBbs(tree);
+  WriteQuoteFiles(tree);
+  RunResult run = tree.RunVestran({"-q", "BULL1", "C:\\RG\\"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(tree.Read(kBulletin), QuoteBulletin("A thought\r\nover two lines", "A tagline"));
+  EXPECT_EQ(MaskedLog(tree), kStartLine + kQuoteLine + kCompletion);
+  EXPECT_EQ(run.CharAt(11, 13), 0xFE);
+  EXPECT_EQ(run.AttributeAt(11, 13), 0x8A);
+}
+
+TEST(QuoteE2eTest, EveryDrawablePositionComesUp) {
+  // Two positions each: 0 gives the first entry, 1 the second.
+  Tree tree;
+  WriteStandardBbs(tree);
+  tree.Write("Vestran.Dat", "~T1~T2~" + Dots(305));
+  tree.Write("Vestran.qts", "~Q1~Q2~" + Dots(1546));
+  std::set<std::string> seen;
+  const std::set<std::string> all = {QuoteBulletin("T1", "Q1"), QuoteBulletin("T1", "Q2"),
+                                     QuoteBulletin("T2", "Q1"), QuoteBulletin("T2", "Q2")};
+  // Each run draws each of its four outcomes with a chance of 1/4; missing
+  // one in 80 runs has a chance of about 4 * (3/4)^80, below 10^-9.
+  for (int run = 0; run < 80 && seen.size() < all.size(); ++run) {
+    ASSERT_EQ(tree.RunVestran({"-Q", "BULL1", "C:\\RG\\"}).status, 0);
+    std::string bulletin = tree.Read(kBulletin);
+    ASSERT_TRUE(all.count(bulletin)) << bulletin;
+    seen.insert(bulletin);
+  }
+  EXPECT_EQ(seen, all);
+}
+
+TEST(QuoteE2eTest, MissingThoughtFileShowsTheBox) {
+  Tree tree;
+  WriteStandardBbs(tree);
+  WriteQuoteFiles(tree);
+  tree.Remove("vestran.dat");
+  RunResult run = tree.RunVestran({"-Q", "-S", "BULL1", "C:\\RG\\"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(tree.Read(kBulletin), "");
+  // No job after it runs, and no completion line is written.
+  EXPECT_EQ(MaskedLog(tree),
+            kStartLine +
+                "[VESTRAN 1.8\xE1   ] Started on 08/14/94 @ >> Error << - Vestran.dat not found\r\n"
+                "hh:mm:ss\r\n");
+  EXPECT_EQ(run.TextAt(36, 9, 53), "FILE MISSING ERROR");
+  EXPECT_EQ(run.TextAt(36, 10, 67), "please make sure the VESTRAN.DAT");
+  EXPECT_EQ(run.TextAt(36, 11, 64), "file is in the same directory");
+  EXPECT_EQ(run.TextAt(36, 12, 61), "as your VESTRAN program   ");
+  EXPECT_EQ(run.CharAt(11, 13), ' ');
+  EXPECT_EQ(run.cursor_row(), 24);
+  EXPECT_NE(run.err.find("FILE MISSING ERROR"), std::string::npos) << run.err;
+}
+
+TEST(QuoteE2eTest, FailuresEndTheRunWithTheirErrorNumber) {
+  struct Case {
+    const char* what;
+    std::string thoughts;  // "" removes the file
+    std::string taglines;
+    int status;
+    std::string report;
+    std::string bulletin;
+  };
+  const std::string ok_thoughts = "~T~" + Dots(307);
+  const std::string ok_taglines = "~Q~" + Dots(1548);
+  const Case cases[] = {
+      {"tagline file missing", ok_thoughts, "", 2, "Runtime error 2 at open Vestran.qts.\n",
+       "%CL\r\n"},
+      {"thought file shorter than its margin", Dots(309), ok_taglines, 100,
+       "Runtime error 100 at read Vestran.Dat.\n", ""},
+      {"tagline file shorter than its margin", ok_thoughts, Dots(1550), 100,
+       "Runtime error 100 at read Vestran.qts.\n", "%CL\r\n"},
+      {"no closing tilde", "~T" + Dots(308), ok_taglines, 100,
+       "Runtime error 100 at read Vestran.Dat.\n",
+       "%CL\r\n" + BannerText() + RuleText() +
+           TitleText("The Random thought for : ", "Vestran Test BBS") + RuleText() + "|15T" +
+           Dots(308)},
+  };
+  for (const Case& c : cases) {
+    Tree tree;
+    WriteStandardBbs(tree);
+    tree.Write("Vestran.dat", c.thoughts);
+    if (!c.taglines.empty()) tree.Write("Vestran.qts", c.taglines);
+    RunResult run = tree.RunVestran({"-Q", "BULL1", "C:\\RG\\"});
+    EXPECT_EQ(run.status, c.status) << c.what;
+    EXPECT_EQ(run.err, c.report) << c.what;
+    EXPECT_EQ(tree.Read(kBulletin), c.bulletin) << c.what;
+    // The log line comes before the bulletin; no completion line follows.
+    EXPECT_EQ(MaskedLog(tree), kStartLine + kQuoteLine) << c.what;
+  }
+}
+
+MailHistoryRecord Transaction(uint16_t zone, uint16_t net, uint16_t node, uint16_t hour,
+                              uint16_t minute, const std::string& name) {
+  MailHistoryRecord r;
+  r.zone = zone;
+  r.net = net;
+  r.node = node;
+  r.hour = hour;
+  r.minute = minute;
+  r.system_name = name;
+  return r;
+}
+
+std::string NetworkListFile(const std::string& first_zone, const std::string& fourth_zone) {
+  std::string bytes = "C:\\FD\r\n" + first_zone + "\r\nFidoNet\r\n2\r\nZoneTwo\r\n3\r\nThree\r\n" +
+                      fourth_zone + "\r\nOthernet\r\n";
+  for (int line = 10; line <= 29; ++line) bytes += "\r\n";
+  return bytes;
+}
+
+// FrontDoor in C:\FD with both history files, the counts and the colours.
+void WriteFrontDoor(Tree& tree) {
+  tree.Write("FDNET.dAT", NetworkListFile("1 FidoNet", "4"));
+  std::string colours;
+  for (int k = 1; k <= 12; ++k)
+    colours += "|" + std::string(k < 10 ? "0" : "") + std::to_string(k) + "\r\n";
+  tree.Write("Color.dat", colours);
+  tree.Write("C:\\FD\\Outbound.his",
+             EncodeMailHistoryFile(
+                 {Transaction(2, 1, 1, 1, 1, "Old"), Transaction(2, 250, 7, 7, 5, "Remote BBS")}));
+  tree.Write("C:\\FD\\inbound.his",
+             EncodeMailHistoryFile({Transaction(65000, 106, 2, 23, 59, "Far Away")}));
+  std::vector<MailerStatsRecord> stats(7);
+  stats[6] = {65535, 3, 40, -2, 2147483647};
+  tree.Write("C:\\FD\\Lastcall.FD", EncodeMailerStatsFile(stats));
+}
+
+const std::string kMailHeader =
+    "%CL\r\n" + BannerText() + RuleText() +
+    TitleText("Last Inbound/Outbound Mail Calls for : ", "Vestran Test BBS") + RuleText();
+const std::string kOutboundLines =
+    "|01N|02e|03twork Address    : 2:250/7\r\n"
+    "|04S|05y|06stem Name        : Remote BBS\r\n"
+    "|07T|08i|09me of Transaction: 7:5\r\n"
+    "|10O|11u|12tbound from      : ZoneTwo\r\n";
+const std::string kInboundLines =
+    "|01N|02e|03twork Address    : 65000:106/2\r\n"
+    "|04S|05y|06stem Name        : Far Away\r\n"
+    "|07T|08i|09me of Transaction: 23:59\r\n"
+    "|10I|11n|12bound from       : NETWORK NOT KNOWN\r\n";
+const std::string kStats =
+    "|01O|02t|03her Front Door Information\r\n"
+    "|04N|05u|06mber of Outbound Mail Calls/Bytes Sent : 3 - 2147483647\r\n"
+    "|07N|08u|09mber of Inbound Mail Calls/Bytes Rcvd  : 65535 - -2\r\n"
+    "|10N|11u|12mber of Human -BBS- Calls  : 40\r\n" +
+    RuleText() + CreditText("|07", "|08", "|09") + "%PA\r\n";
+
+TEST(FrontDoorE2eTest, WritesTheMailBulletinOncePerSwitch) {
+  Tree tree;
+  WriteStandardBbs(tree);
+  WriteFrontDoor(tree);
+  RunResult run = tree.RunVestran({"-f", "-F", "BULL1", "C:\\RG\\"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "");
+  const std::string bulletin =
+      kMailHeader + kOutboundLines + RuleText() + kInboundLines + RuleText() + kStats;
+  EXPECT_EQ(tree.Read(kBulletin), bulletin + bulletin);
+  EXPECT_EQ(MaskedLog(tree), kStartLine + kCompletion);
+  EXPECT_EQ(run.AttributeAt(11, 10), 0x8A);
+}
+
+TEST(FrontDoorE2eTest, AbsentHistoryFilesAndAZoneZeroTransaction) {
+  struct Case {
+    bool outbound;
+    bool inbound;
+    std::string body;
+  };
+  // Zone 0 finds the first entry the sysop left empty: an empty name.
+  const std::string zone_zero =
+      "|01N|02e|03twork Address    : 0:5/5\r\n"
+      "|04S|05y|06stem Name        : Zero\r\n"
+      "|07T|08i|09me of Transaction: 0:0\r\n"
+      "|10I|11n|12bound from       : \r\n";
+  const Case cases[] = {
+      {false, true, "\xFE No OutBound Mail\r\n" + zone_zero + RuleText()},
+      {true, false, kOutboundLines + RuleText() + "|15\xFE No InBound Mail%PA\r\n" + RuleText()},
+  };
+  for (const Case& c : cases) {
+    Tree tree;
+    WriteStandardBbs(tree);
+    WriteFrontDoor(tree);
+    tree.Write("C:\\FD\\inbound.his", EncodeMailHistoryFile({Transaction(0, 5, 5, 0, 0, "Zero")}));
+    if (!c.outbound) tree.Remove("C:\\FD\\Outbound.his");
+    if (!c.inbound) tree.Remove("C:\\FD\\inbound.his");
+    RunResult run = tree.RunVestran({"-F", "BULL1", "C:\\RG\\"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(tree.Read(kBulletin), kMailHeader + c.body + kStats) << c.outbound << c.inbound;
+  }
+
+  // Neither file: no colour file is read, and none is needed.
+  Tree tree;
+  WriteStandardBbs(tree);
+  WriteFrontDoor(tree);
+  tree.Remove("C:\\FD\\Outbound.his");
+  tree.Remove("C:\\FD\\inbound.his");
+  tree.Remove("Color.dat");
+  RunResult run = tree.RunVestran({"-F", "BULL1", "C:\\RG\\"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(tree.Read(kBulletin),
+            kMailHeader + "\xFE No OutBound Mail\r\n|15\xFE No InBound Mail%PA\r\n" + RuleText() +
+                "Other Front Door Information\r\n"
+                "Number of Outbound Mail Calls/Bytes Sent : 3 - 2147483647\r\n"
+                "Number of Inbound Mail Calls/Bytes Rcvd  : 65535 - -2\r\n"
+                "Number of Human -BBS- Calls  : 40\r\n" +
+                RuleText() + CreditText() + "%PA\r\n");
+}
+
+TEST(FrontDoorE2eTest, MissingNetworkListEndsTheRunWithTheBox) {
+  Tree tree;
+  WriteStandardBbs(tree);
+  WriteFrontDoor(tree);
+  WriteQuoteFiles(tree);
+  tree.Remove("FDNET.dAT");
+  RunResult run = tree.RunVestran({"-Q", "-F", "-S", "BULL1", "C:\\RG\\"});
+  EXPECT_EQ(run.status, 0);
+  // The quote job ran first; the mail job added nothing, no job after it ran.
+  EXPECT_EQ(tree.Read(kBulletin), QuoteBulletin("A thought\r\nover two lines", "A tagline"));
+  EXPECT_EQ(MaskedLog(tree),
+            kStartLine + kQuoteLine +
+                "[VESTRAN 1.8\xE1   ] Started on 08/14/94 @ >> Error << - FDset.dat not found\r\n"
+                "Run Setup.exe to correct this error.\r\n"
+                "hh:mm:ss\r\n");
+  EXPECT_EQ(run.TextAt(36, 9, 46), "SETUP ERROR");
+  EXPECT_EQ(run.TextAt(36, 10, 65), "Pleae run the setup program to");
+  EXPECT_EQ(run.TextAt(36, 11, 75), "setup this function *FD IN/OUTBOUND MAIL");
+  for (int row = 9; row <= 17; ++row) EXPECT_EQ(run.CharAt(11, row), ' ') << row;
+  EXPECT_EQ(run.cursor_row(), 24);
+  EXPECT_NE(run.err.find("SETUP ERROR"), std::string::npos) << run.err;
+}
+
+TEST(FrontDoorE2eTest, FailuresEndTheRunWithTheirErrorNumber) {
+  struct Case {
+    const char* what;
+    std::string file;
+    bool remove;
+    std::string bytes;
+    int status;
+    std::string report;
+    std::string bulletin;
+  };
+  const std::string through_inbound =
+      kMailHeader + kOutboundLines + RuleText() + kInboundLines + RuleText();
+  const Case cases[] = {
+      {"zone that is no number", "FDNET.dAT", false, NetworkListFile("1", ""), 106,
+       "Runtime error 106 at read FdNet.dat.\n", kMailHeader},
+      {"colour file missing", "Color.dat", true, "", 2, "Runtime error 2 at open Color.Dat.\n",
+       kMailHeader},
+      {"empty outbound history", "C:\\FD\\Outbound.his", false, "", 100,
+       "Runtime error 100 at read C:\\FD\\Outbound.his.\n", kMailHeader},
+      {"Lastcall.FD missing", "C:\\FD\\Lastcall.FD", true, "", 2,
+       "Runtime error 2 at open C:\\FD\\Lastcall.FD.\n", through_inbound},
+      {"Lastcall.FD of six records", "C:\\FD\\Lastcall.FD", false,
+       EncodeMailerStatsFile(std::vector<MailerStatsRecord>(6)), 100,
+       "Runtime error 100 at read C:\\FD\\Lastcall.FD.\n", through_inbound},
+  };
+  for (const Case& c : cases) {
+    Tree tree;
+    WriteStandardBbs(tree);
+    WriteFrontDoor(tree);
+    if (c.remove) {
+      tree.Remove(c.file);
+    } else {
+      tree.Write(c.file, c.bytes);
+    }
+    RunResult run = tree.RunVestran({"-F", "BULL1", "C:\\RG\\"});
+    EXPECT_EQ(run.status, c.status) << c.what;
+    EXPECT_EQ(run.err, c.report) << c.what;
+    EXPECT_EQ(tree.Read(kBulletin), c.bulletin) << c.what;
+    EXPECT_EQ(MaskedLog(tree), kStartLine) << c.what;
+  }
+}
+
+}  // namespace
+}  // namespace vestran::e2e

@@ -1,0 +1,105 @@
+// Runs on a real pseudo-terminal: what a sysop watching the nightly event
+// sees.
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "tests/e2e/e2e_harness.h"
+
+namespace vestran::e2e {
+namespace {
+
+// Whether every byte belongs to a well-formed UTF-8 sequence: no code page
+// 437 byte reached the terminal untranslated.
+bool IsUtf8(const std::string& s) {
+  for (size_t i = 0; i < s.size();) {
+    const auto b = static_cast<uint8_t>(s[i]);
+    const size_t length = b < 0x80           ? 1
+                          : (b >> 5) == 0x6  ? 2
+                          : (b >> 4) == 0xE  ? 3
+                          : (b >> 3) == 0x1E ? 4
+                                             : 0;
+    if (length == 0 || i + length > s.size()) return false;
+    for (size_t k = 1; k < length; ++k) {
+      if ((static_cast<uint8_t>(s[i + k]) & 0xC0) != 0x80) return false;
+    }
+    i += length;
+  }
+  return true;
+}
+
+// The last "ESC [ ... m" of the output.
+std::string LastColourSequence(const std::string& out) {
+  std::string last;
+  for (size_t at = out.find("\x1b["); at != std::string::npos; at = out.find("\x1b[", at + 1)) {
+    size_t end = out.find_first_not_of("0123456789;", at + 2);
+    if (end != std::string::npos && out[end] == 'm') last = out.substr(at, end - at + 1);
+  }
+  return last;
+}
+
+// The parameters of the last "ESC [ ... m" before the first `text`.
+std::set<std::string> ColourBefore(const std::string& out, const std::string& text) {
+  const std::string before = out.substr(0, out.find(text));
+  std::set<std::string> params;
+  const std::string last = LastColourSequence(before);
+  if (last.empty()) return params;
+  std::string p;
+  for (char c : last.substr(2, last.size() - 3) + ";") {
+    if (c == ';') {
+      params.insert(p);
+      p.clear();
+    } else {
+      p += c;
+    }
+  }
+  return params;
+}
+
+TEST(TerminalE2eTest, StatusScreenIsDrawnAndTheColoursAreReset) {
+  Tree tree;
+  WriteStandardBbs(tree);
+  RunResult run = tree.RunOnTerminal(VESTRAN_BIN, {"-X", "BULL1", "C:\\RG\\"});
+
+  EXPECT_EQ(run.status, 0);
+  EXPECT_TRUE(IsUtf8(run.out));
+  EXPECT_NE(run.out.find("\x1b[2J"), std::string::npos) << "the terminal is cleared";
+  EXPECT_NE(run.out.find("STATUS OF BULLETINS"), std::string::npos);
+  EXPECT_NE(run.out.find("ERROR MESSAGES"), std::string::npos);
+  // The boxes' corners and rules as UTF-8: ┌ ┬ ┐ └ ┴ ┘ and ─.
+  for (const char* glyph : {"\u250C", "\u252C", "\u2510", "\u2514", "\u2534", "\u2518", "\u2500"}) {
+    EXPECT_NE(run.out.find(glyph), std::string::npos) << glyph;
+  }
+  // Colours of the palette: the labels light red, the headings light blue
+  // and light magenta, the box white, all on black.
+  ASSERT_NE(run.out.find("LAST FEW CALLERS"), std::string::npos);
+  EXPECT_TRUE(ColourBefore(run.out, "LAST FEW CALLERS").count("91"));
+  EXPECT_TRUE(ColourBefore(run.out, "LAST FEW CALLERS").count("40"));
+  EXPECT_TRUE(ColourBefore(run.out, "STATUS OF BULLETINS").count("94"));
+  EXPECT_TRUE(ColourBefore(run.out, "ERROR MESSAGES").count("95"));
+  EXPECT_TRUE(ColourBefore(run.out, "\u250C").count("97"));
+  EXPECT_EQ(LastColourSequence(run.out), "\x1b[0m");
+  // The run itself is logged as on any other night.
+  EXPECT_EQ(tree.Read("C:\\RG\\LOGS\\Sysop.log").substr(0, 4), "|15[");
+}
+
+// On a terminal without a speaker the box's sound is the terminal's bell;
+// the box stands on the screen, not on standard error.
+TEST(TerminalE2eTest, ErrorBoxRingsTheBell) {
+  Tree tree;
+  WriteStandardBbs(tree);
+  tree.Remove("Vestran.tpl");
+  RunResult run = tree.RunOnTerminal(VESTRAN_BIN, {"-L", "BULL1", "C:\\RG\\"});
+
+  EXPECT_EQ(run.status, 0);
+  EXPECT_NE(run.out.find('\a'), std::string::npos);
+  EXPECT_NE(run.out.find("VESTRAN.TPL"), std::string::npos);
+  EXPECT_EQ(run.out.find("VESTRAN.TPL missing \r\n"), std::string::npos)
+      << "drawn at its cells, not written as plain lines";
+  EXPECT_EQ(LastColourSequence(run.out), "\x1b[0m");
+  ASSERT_EQ(run.dump.size(), 4002u);
+  EXPECT_EQ(run.TextAt(36, 10, 55), "VESTRAN.TPL missing ");
+}
+
+}  // namespace
+}  // namespace vestran::e2e
