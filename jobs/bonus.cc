@@ -44,7 +44,8 @@ void WriteAndClose(File& file, const std::string& bytes) {
 void DrawCaller(RunContext& ctx) {
   FileSystem& fs = ctx.fs();
   std::unique_ptr<File> store = fs.Open(kStoreNameFile, OpenMode::kCreate);
-  std::unique_ptr<File> callers = fs.Open(ctx.config.DataPath() + kLastCallerFileName, OpenMode::kRead);
+  std::unique_ptr<File> callers =
+      fs.Open(ctx.config.DataPath() + kLastCallerFileName, OpenMode::kRead);
   const uint64_t count = callers->Size() / LastCallerRecord::kSize;
   const uint64_t drawn = count > 0 ? ctx.platform.random.Draw(count) : 0;
   uint8_t bytes[LastCallerRecord::kSize];
