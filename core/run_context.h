@@ -10,6 +10,7 @@
 #include "bbsdata/history_record.h"
 #include "bbsdata/last_caller_record.h"
 #include "console/console.h"
+#include "platform/archiver.h"
 #include "platform/clock.h"
 #include "platform/environment.h"
 #include "platform/file_system.h"
@@ -26,6 +27,8 @@ struct Platform {
   Console& console;
   RandomSource& random;
   ProcessRunner& processes;
+  // The built-in command interpreter's archiver; null makes no archive.
+  Archiver* archiver = nullptr;
 };
 
 // Fifteen colour texts, slots 1 to 15 (held at indexes 0 to 14), shared by

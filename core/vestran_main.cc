@@ -7,9 +7,11 @@
 #include "platform/clock.h"
 #include "platform/environment.h"
 #include "platform/posix_file_system.h"
+#include "platform/posix_process.h"
 #include "platform/random.h"
 #include "platform/streams.h"
 #include "platform/tones.h"
+#include "platform/zip_archiver.h"
 
 int main(int argc, char** argv) {
   // A file-size limit must fail the write (error 101), not kill the run.
@@ -22,11 +24,9 @@ int main(int argc, char** argv) {
   vestran::SystemToneGenerator tones(STDOUT_FILENO);
   vestran::Console console(streams, tones);
   vestran::ClockSeededRandom random(clock);
-  // Starting programs comes with the jobs that need it.
-  struct NoProcesses : vestran::ProcessRunner {
-    int Run(const std::string&, const std::string&) override { return -1; }
-  } processes;
-  vestran::Platform platform{fs, clock, env, console, random, processes};
+  vestran::PosixProcessRunner processes;
+  vestran::ZipArchiver archiver(env);
+  vestran::Platform platform{fs, clock, env, console, random, processes, &archiver};
 
   std::vector<std::string> args(argv + 1, argv + argc);
   return vestran::RunVestran(args, platform);

@@ -1,8 +1,35 @@
 #include "jobs/backup.h"
 
-namespace vestran {
+#include "console/status_screen.h"
+#include "core/sysop_log.h"
+#include "jobs/command_interpreter.h"
+#include "platform/cp437.h"
 
-// Not built yet: the switch is accepted and does nothing.
-void RunBackupJob(RunContext&) {}
+namespace vestran {
+namespace {
+
+constexpr char kReportFile[] = "Back.log";
+
+// One "Pkzip" command.  `gap` is the blank or blanks before the redirection:
+// the BBS's tool wrote two in the last of its three lines, and a sysop's
+// interpreter may see the lines as written.
+void ZipDirectory(RunContext& ctx, const std::string& archive, const std::string& directory,
+                  const char* gap) {
+  const std::string pattern = directory + "*.*";
+  RunCommand(ctx, "/CPkzip  " + archive + " " + pattern + gap + ">>" + kReportFile,
+             [&] { ZipFilesBuiltin(ctx, archive, pattern, kReportFile); });
+}
+
+}  // namespace
+
+void RunBackupJob(RunContext& ctx) {
+  MarkJobStarted(ctx.console(), kRowBackup);
+  SysopLog(ctx).WriteLines(
+      {std::string(1, cp437::kBlock) + " Backup of Main data/logs/msgs completed!"});
+  ZipDirectory(ctx, "KORVDATA.ZAR", ctx.config.DataPath(), " ");
+  ZipDirectory(ctx, "KORVLOGS.ZAR", ctx.config.LogsPath(), " ");
+  ZipDirectory(ctx, "KORVMSGS.ZAR", ctx.config.MsgPath(), "  ");
+  MarkJobDone(ctx.console(), kRowBackup);
+}
 
 }  // namespace vestran

@@ -1,8 +1,53 @@
 #include "jobs/ranking.h"
 
-namespace vestran {
+#include "bbsdata/user_rewrite.h"
+#include "console/status_screen.h"
+#include "jobs/command_interpreter.h"
 
-// Not built yet: the switch is accepted and does nothing.
-void RunRankingJob(RunContext&) {}
+namespace vestran {
+namespace {
+
+constexpr char kBackupFile[] = "Users.Bak";
+constexpr char kCopyOutputFile[] = "KEB.DAT";
+
+bool InWindow(const RankTable& table, const RankRow& row, uint8_t level, uint16_t messages) {
+  return level > table.min_sl && level <= table.max_sl && messages <= row.amount_msgs;
+}
+
+// Copies the user file to Users.Bak through the command interpreter.
+void BackupUserFile(RunContext& ctx, const std::string& user_file) {
+  RunCommand(ctx, "/C Copy " + user_file + " " + kBackupFile + " >>" + kCopyOutputFile,
+             [&] { CopyFileBuiltin(ctx, user_file, kBackupFile); });
+  RunCommand(ctx, "/C del keb.dat", [&] { DeleteFileBuiltin(ctx, kCopyOutputFile); });
+}
+
+}  // namespace
+
+void RankUser(const RankTable& table, UserRecord& user) {
+  const uint16_t messages = user.MessageCount();
+  for (size_t k = table.rows.size(); k-- > 0;) {
+    if (InWindow(table, table.rows[k], user.SecurityLevel(), messages)) {
+      user.SetLevelName(table.rows[k].level);
+    }
+  }
+  for (size_t k = table.rows.size(); k-- > 0;) {
+    if (InWindow(table, table.rows[k], user.SecurityLevel(), messages)) {
+      user.SetSecurityLevel(table.rows[k].new_sl);
+    }
+  }
+}
+
+void RunRankingJob(RunContext& ctx) {
+  Console& console = ctx.console();
+  if (!ctx.fs().CanOpenForReading(kRankTableFileName)) {
+    ShowErrorBox(console, boxes::kRankingSettings);
+  }
+  const RankTable table = ReadRankTable(ctx.fs());
+  MarkJobStarted(console, kRowRanking);
+  BackupUserFile(ctx, table.user_file_path);
+  RewriteUsers(ctx.fs(), table.user_file_path, UserLoop::kTestThenRead,
+               [&](UserRecord& user) { RankUser(table, user); });
+  MarkJobDone(console, kRowRanking);
+}
 
 }  // namespace vestran

@@ -1,11 +1,29 @@
+// The message-count security ranking ("-M"): every user whose security level
+// lies in the table's window gets the level and level name of the table row
+// that their number of messages falls under.  The user file is copied to
+// Users.Bak first; the job writes no bulletin and no log line.
 #ifndef VESTRAN_JOBS_RANKING_H_
 #define VESTRAN_JOBS_RANKING_H_
 
+#include "bbsdata/user_record.h"
 #include "core/run_context.h"
+#include "settings/rank_table.h"
 
 namespace vestran {
 
 void RunRankingJob(RunContext& ctx);
+
+// The level rule, then the security-level rule, on one user:
+//
+//   window(k): MinSL < SecurityLevel <= MaxSL and MessageCount <= AmountMsgs(k)
+//
+//   Level rule: for k = 6 down to 1, if window(k) holds, LevelName becomes
+//   Level(k).  SecurityLevel does not change here, so the lowest matching row
+//   names the user.
+//   SL rule: for k = 6 down to 1, if window(k) holds for the level as it
+//   stands at that moment, SecurityLevel becomes NewSL(k).  A row that sets a
+//   level outside the window stops every later row from matching.
+void RankUser(const RankTable& table, UserRecord& user);
 
 }  // namespace vestran
 

@@ -68,6 +68,40 @@ bool EqualsIgnoringAsciiCase(const std::string& a, const std::string& b) {
   return true;
 }
 
+namespace {
+
+bool MatchesWildcards(const char* p, const char* n) {
+  // Classic backtracking over the last "*": linear for patterns like these.
+  const char* star = nullptr;
+  const char* resume = nullptr;
+  while (*n != '\0') {
+    if (*p == '*') {
+      star = p++;
+      resume = n;
+    } else if (*p != '\0' && (*p == '?' || AsciiUpper(*p) == AsciiUpper(*n))) {
+      ++p;
+      ++n;
+    } else if (star != nullptr) {
+      p = star + 1;
+      n = ++resume;
+    } else {
+      return false;
+    }
+  }
+  while (*p == '*') ++p;
+  return *p == '\0';
+}
+
+}  // namespace
+
+bool MatchesDosPattern(const std::string& pattern, const std::string& name) {
+  if (MatchesWildcards(pattern.c_str(), name.c_str())) return true;
+  const bool any_extension =
+      pattern.size() >= 2 && pattern.compare(pattern.size() - 2, 2, ".*") == 0;
+  return any_extension && name.find('.') == std::string::npos &&
+         MatchesWildcards(pattern.substr(0, pattern.size() - 2).c_str(), name.c_str());
+}
+
 ResolvedPath ResolveDosPath(const std::string& dos_name, const Environment& env) {
   ResolvedPath result;
   if (dos_name.find('\0') != std::string::npos) {

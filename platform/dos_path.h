@@ -37,6 +37,12 @@ ResolvedPath ResolveDosPath(const std::string& dos_name, const Environment& env)
 // Whether two names are equal without regard to ASCII case.
 bool EqualsIgnoringAsciiCase(const std::string& a, const std::string& b);
 
+// Whether a file name matches a DOS file pattern, without regard to ASCII
+// case: "*" stands for any characters, "?" for one, and a pattern that ends
+// in ".*" also takes names without a dot ("*.*" matches every name, "DATA*.*"
+// every name that begins with DATA).
+bool MatchesDosPattern(const std::string& pattern, const std::string& name);
+
 }  // namespace vestran
 
 #endif  // VESTRAN_PLATFORM_DOS_PATH_H_

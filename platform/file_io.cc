@@ -105,4 +105,11 @@ void AppendBuffer::Close() {
   file_.reset();
 }
 
+void FileSystem::CopyWhole(const std::string& from, const std::string& to) {
+  std::unique_ptr<File> source = Open(from, OpenMode::kRead);
+  std::string bytes = ReadWholeFile(*source);
+  source->Close();
+  ReplaceWhole(to, bytes);
+}
+
 }  // namespace vestran

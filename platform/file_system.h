@@ -66,6 +66,12 @@ class FileSystem {
   // temporary name and renamed into place, so that a failure or a kill leaves
   // either the old file or the new one.
   virtual void ReplaceWhole(const std::string& dos_name, const std::string& bytes) = 0;
+
+  // Copies the file `from` over the file `to` in the same way: the copy is
+  // written beside `to` under a temporary name and renamed into place, so
+  // that a failure or a kill leaves either the old `to` or a whole copy.
+  // This one reads `from` into memory; the real file system streams it.
+  virtual void CopyWhole(const std::string& from, const std::string& to);
 };
 
 // "verb name", the location part of a run-time error report.

@@ -5,7 +5,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <random>
+#include <functional>
+#include <vector>
 
 #include "platform/dos_path.h"
 #include "platform/error.h"
@@ -25,6 +26,7 @@ class PosixFile : public File {
   }
 
   const std::string& name() const override { return name_; }
+  int fd() const { return fd_; }
 
   uint64_t Size() override {
     struct stat st;
@@ -150,8 +152,24 @@ void PosixFileSystem::Remove(const std::string& dos_name) {
   if (::unlink(path.host.c_str()) != 0) Fail(errno, true, "remove", dos_name);
 }
 
-void PosixFileSystem::ReplaceWhole(const std::string& dos_name, const std::string& bytes) {
-  ResolvedPath path = ResolveDosPath(dos_name, env_);
+namespace {
+
+// The mode a file replaced at `host` keeps: its old one, or else `fallback`
+// less the umask, as a plain create would give it.
+mode_t ReplacementMode(const std::string& host, mode_t fallback) {
+  struct stat st;
+  if (::stat(host.c_str(), &st) == 0) return st.st_mode & 07777;
+  mode_t mask = ::umask(0);
+  ::umask(mask);
+  return fallback & ~mask;
+}
+
+// Creates a temporary file beside the file `dos_name` names, lets `fill`
+// write it, gives it `mode` and renames it over the file.  On any failure the
+// temporary file is removed and the file stays as it was.
+void WriteBeside(const std::string& dos_name, const Environment& env, mode_t fallback_mode,
+                 const std::function<void(PosixFile&)>& fill, bool sync) {
+  ResolvedPath path = ResolveDosPath(dos_name, env);
   if (path.error != 0) throw RunError(path.error, Where("create", dos_name));
   std::string dir = ".";
   size_t slash = path.host.rfind('/');
@@ -162,20 +180,67 @@ void PosixFileSystem::ReplaceWhole(const std::string& dos_name, const std::strin
   if (fd < 0) Fail(errno, true, "create", dos_name);
   PosixFile file(fd, dos_name);
   try {
-    file.WriteAt(0, bytes.data(), bytes.size());
-    if (::fsync(fd) != 0) Fail(errno, true, "write", dos_name);
-    // A new file gets the permissions a plain create would give it.
-    mode_t mask = ::umask(0);
-    ::umask(mask);
-    struct stat st;
-    mode_t mode = (::stat(path.host.c_str(), &st) == 0) ? (st.st_mode & 07777) : (0666 & ~mask);
-    ::fchmod(fd, mode);
+    fill(file);
+    if (sync && ::fsync(fd) != 0) Fail(errno, true, "write", dos_name);
+    ::fchmod(fd, ReplacementMode(path.host, fallback_mode));
     file.Close();
     if (::rename(temp.c_str(), path.host.c_str()) != 0) Fail(errno, true, "rename", dos_name);
   } catch (...) {
     ::unlink(temp.c_str());
     throw;
   }
+}
+
+}  // namespace
+
+void PosixFileSystem::ReplaceWhole(const std::string& dos_name, const std::string& bytes) {
+  WriteBeside(
+      dos_name, env_, 0666, [&](PosixFile& file) { file.WriteAt(0, bytes.data(), bytes.size()); },
+      /*sync=*/true);
+}
+
+void PosixFileSystem::CopyWhole(const std::string& from, const std::string& to) {
+  std::unique_ptr<File> opened = Open(from, OpenMode::kRead);
+  PosixFile& source = static_cast<PosixFile&>(*opened);
+  struct stat st;
+  if (::fstat(source.fd(), &st) != 0) Fail(errno, false, "read", from);
+  // Not synced: a kill leaves the old copy or the whole new one either way,
+  // and forcing a large user file to the disk would take several times as
+  // long as the copy itself.  (On ext4 the rename over the older copy starts
+  // writing the new one out at once.)
+  WriteBeside(
+      to, env_, st.st_mode & 0666,
+      [&](PosixFile& target) {
+        // Reserving the space first finds a full disk before anything is
+        // copied and lets the file system lay the copy out in one piece,
+        // which makes both the copy and its later write-out faster.
+        if (st.st_size > 0 && ::fallocate(target.fd(), 0, 0, st.st_size) != 0 &&
+            errno != EOPNOTSUPP && errno != ENOSYS) {
+          Fail(errno, true, "write", to);
+        }
+        uint64_t pos = 0;
+        // The kernel copies without bringing the bytes through this process
+        // where it can; otherwise, or after a failure that it cannot tell
+        // apart, the copy goes on through a buffer from where it stopped.
+        for (;;) {
+          ssize_t n = ::copy_file_range(source.fd(), nullptr, target.fd(), nullptr, 1 << 30, 0);
+          if (n > 0) {
+            pos += static_cast<uint64_t>(n);
+            continue;
+          }
+          if (n < 0 && errno == EINTR) continue;
+          break;
+        }
+        std::vector<char> buffer(1 << 20);
+        for (;;) {
+          size_t got = source.ReadAt(pos, buffer.data(), buffer.size());
+          if (got == 0) break;
+          target.WriteAt(pos, buffer.data(), got);
+          pos += got;
+        }
+      },
+      /*sync=*/false);
+  opened->Close();
 }
 
 }  // namespace vestran

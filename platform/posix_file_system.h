@@ -15,6 +15,7 @@ class PosixFileSystem : public FileSystem {
   bool CanOpenForReading(const std::string& dos_name) override;
   void Remove(const std::string& dos_name) override;
   void ReplaceWhole(const std::string& dos_name, const std::string& bytes) override;
+  void CopyWhole(const std::string& from, const std::string& to) override;
 
  private:
   const Environment& env_;

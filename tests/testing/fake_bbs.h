@@ -35,7 +35,8 @@ struct FakeBbs {
   Console console{streams, tones};
   FakeRandom random;
   FakeProcessRunner processes;
-  Platform platform{fs, clock, env, console, random, processes};
+  FakeArchiver archiver;
+  Platform platform{fs, clock, env, console, random, processes, &archiver};
 
   // A run context as start-up leaves it (configuration and history loaded).
   RunContext LoadedContext();

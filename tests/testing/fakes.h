@@ -10,8 +10,10 @@
 #include <vector>
 
 #include "console/console.h"
+#include "platform/archiver.h"
 #include "platform/clock.h"
 #include "platform/environment.h"
+#include "platform/error.h"
 #include "platform/file_system.h"
 #include "platform/keyboard.h"
 #include "platform/process.h"
@@ -121,6 +123,21 @@ class FakeProcessRunner : public ProcessRunner {
   }
   std::vector<std::string> runs;
   int status = 0;
+};
+
+// Records the archives asked for ("ARCHIVE PATTERN"); returns `added` for
+// each, or throws `failure` when its code is not 0.
+class FakeArchiver : public Archiver {
+ public:
+  std::vector<ArchivedFile> AddMatching(const std::string& archive,
+                                        const std::string& dos_pattern) override {
+    calls.push_back(archive + " " + dos_pattern);
+    if (failure.code() != 0) throw failure;
+    return added;
+  }
+  std::vector<std::string> calls;
+  std::vector<ArchivedFile> added;
+  RunError failure{0, ""};
 };
 
 // Bytes for a KeyDecoder, in turn, then the end of the input.  Values below

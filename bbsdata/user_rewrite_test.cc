@@ -1,0 +1,156 @@
+#include "bbsdata/user_rewrite.h"
+
+#include <gtest/gtest.h>
+
+#include "bbsdata/record_writers.h"
+#include "platform/error.h"
+#include "tests/testing/fakes.h"
+
+namespace vestran {
+namespace {
+
+using testing::FakeFileSystem;
+
+constexpr char kUsers[] = "C:\\RG\\DATA\\Users.dat";
+constexpr size_t kSize = UserRecord::kSize;
+
+// Record 0 named like the users, so that a pass that handed it over would
+// show; every record also carries bytes the tool does not know.
+std::string UserFile(int records, const std::string& tail = "") {
+  std::vector<UserRecord> users(static_cast<size_t>(records));
+  for (int i = 0; i < records; ++i) {
+    users[static_cast<size_t>(i)].SetName(i % 2 == 0 ? "EVEN" : "ODD");
+    users[static_cast<size_t>(i)].SetCredits(i);
+    users[static_cast<size_t>(i)].mutable_bytes()[1000] = static_cast<uint8_t>(0x40 + i);
+  }
+  return EncodeUserFile(users) + tail;
+}
+
+int ErrorOfPass(FakeFileSystem& fs, UserLoop loop) {
+  try {
+    RewriteUsers(fs, kUsers, loop, [](UserRecord&) {});
+  } catch (const RunError& e) {
+    return e.code();
+  }
+  return 0;
+}
+
+TEST(RewriteUsersTest, CountsUsersAndTheTwoLoopForms) {
+  struct Case {
+    size_t bytes;
+    UserLoop loop;
+    int error;       // the run-time error, or 0
+    uint64_t users;  // users handed over when there is none
+  };
+  const Case cases[] = {
+      {0, UserLoop::kTestThenRead, kDiskReadError, 0},
+      {0, UserLoop::kReadThenTest, kDiskReadError, 0},
+      {kSize - 1, UserLoop::kTestThenRead, kDiskReadError, 0},
+      {kSize, UserLoop::kTestThenRead, 0, 0},
+      {kSize, UserLoop::kReadThenTest, kDiskReadError, 0},
+      {kSize + 100, UserLoop::kReadThenTest, kDiskReadError, 0},
+      {kSize * 2, UserLoop::kReadThenTest, 0, 1},
+      {kSize * 5, UserLoop::kTestThenRead, 0, 4},
+      {kSize * 5 + 100, UserLoop::kTestThenRead, 0, 4},
+      {kSize * 5 + 100, UserLoop::kReadThenTest, 0, 4},
+  };
+  for (const Case& c : cases) {
+    FakeFileSystem fs;
+    std::string file = UserFile(6, std::string(200, 'T')).substr(0, c.bytes);
+    fs.AddFile(kUsers, file);
+    // Nothing changes, so nothing may be written.
+    fs.FailOn(kUsers, FakeFileSystem::Op::kWrite, kDiskWriteError, /*sticky=*/true);
+    uint64_t seen = 0;
+    int error = 0;
+    try {
+      uint64_t users = RewriteUsers(fs, kUsers, c.loop, [&](UserRecord&) { ++seen; });
+      EXPECT_EQ(users, c.users) << c.bytes;
+    } catch (const RunError& e) {
+      error = e.code();
+    }
+    EXPECT_EQ(error, c.error) << c.bytes;
+    EXPECT_EQ(seen, c.users) << c.bytes;
+    EXPECT_EQ(fs.Contents(kUsers), file) << c.bytes;
+  }
+}
+
+TEST(RewriteUsersTest, MissingFileIsNotCreated) {
+  FakeFileSystem fs;
+  fs.AddDirectory("C:\\RG\\DATA");
+  EXPECT_EQ(ErrorOfPass(fs, UserLoop::kTestThenRead), kFileNotFound);
+  EXPECT_FALSE(fs.Exists(kUsers));
+}
+
+// Changes the users named ODD, in runs that cross block boundaries, and
+// leaves record 0, every other byte and the trailing partial record alone.
+TEST(RewriteUsersTest, WritesBackWhatChangedAcrossBlocks) {
+  for (size_t block : {size_t{1}, size_t{3}, size_t{4}, kUserBlockRecords}) {
+    FakeFileSystem fs;
+    const std::string tail(100, 'T');
+    const std::string before = UserFile(11, tail);
+    fs.AddFile(kUsers, before);
+    std::vector<int32_t> handed;
+    RewriteUsers(
+        fs, kUsers, UserLoop::kTestThenRead,
+        [&](UserRecord& user) {
+          handed.push_back(user.Credits());
+          if (user.Name() == "ODD" || user.Credits() == 4) user.SetCredits(user.Credits() + 100);
+        },
+        block);
+    EXPECT_EQ(handed, (std::vector<int32_t>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10})) << block;
+    std::string expected = before;
+    for (int i : {1, 3, 4, 5, 7, 9}) {
+      UserRecord user(reinterpret_cast<const uint8_t*>(expected.data()) + i * kSize);
+      user.SetCredits(i + 100);
+      expected.replace(i * kSize, kSize, reinterpret_cast<const char*>(user.bytes().data()), kSize);
+    }
+    EXPECT_EQ(fs.Contents(kUsers), expected) << block;
+  }
+}
+
+// A write that fails partway (the file may not hold bytes past `limit`,
+// which cuts that write short) ends the pass with 101, and every record is
+// as it was or as the pass made it: none holds a mix.
+TEST(RewriteUsersTest, FailedWriteLeavesEveryRecordOldOrNew) {
+  const int records = 120;
+  const std::string before = UserFile(records);
+  std::string after = before;
+  for (int i = 1; i < records; ++i) {
+    UserRecord user(reinterpret_cast<const uint8_t*>(before.data()) + i * kSize);
+    user.SetName("CHANGED");
+    user.SetCredits(-i);
+    after.replace(i * kSize, kSize, reinterpret_cast<const char*>(user.bytes().data()), kSize);
+  }
+  for (uint64_t limit : {kSize * 10 + 7, kSize * 43, kSize * 60 + 1000, kSize * 119 + 1}) {
+    FakeFileSystem fs;
+    fs.AddFile(kUsers, before);
+    fs.LimitSize(kUsers, limit);
+    int error = 0;
+    try {
+      RewriteUsers(fs, kUsers, UserLoop::kReadThenTest, [](UserRecord& user) {
+        user.SetCredits(-user.Credits());
+        user.SetName("CHANGED");
+      });
+    } catch (const RunError& e) {
+      error = e.code();
+    }
+    EXPECT_EQ(error, kDiskWriteError) << limit;
+    const std::string now = fs.Contents(kUsers);
+    ASSERT_EQ(now.size(), before.size()) << limit;
+    int changed = 0;
+    for (int i = 0; i < records; ++i) {
+      std::string record = now.substr(i * kSize, kSize);
+      bool old = record == before.substr(i * kSize, kSize);
+      bool made = record == after.substr(i * kSize, kSize);
+      EXPECT_TRUE(old || made) << "record " << i << " limit " << limit;
+      if (made && !old) ++changed;
+    }
+    // Records of the blocks written whole before the failing one.
+    EXPECT_EQ(changed,
+              static_cast<int>((limit / kSize - 1) / kUserBlockRecords * kUserBlockRecords))
+        << limit;
+  }
+}
+
+}  // namespace
+}  // namespace vestran

@@ -1,0 +1,68 @@
+#include "jobs/command_interpreter.h"
+
+#include <optional>
+
+#include "platform/error.h"
+
+namespace vestran {
+namespace {
+
+// Appends to a text file that may not exist yet.
+void AppendCreating(FileSystem& fs, const std::string& name, const std::string& bytes) {
+  std::unique_ptr<File> file;
+  try {
+    file = fs.Open(name, OpenMode::kAppend);
+  } catch (const RunError& e) {
+    if (e.code() != kFileNotFound) throw;
+    file = fs.Open(name, OpenMode::kCreate);
+  }
+  file->Append(bytes.data(), bytes.size());
+  file->Close();
+}
+
+}  // namespace
+
+void RunCommand(RunContext& ctx, const std::string& line, const std::function<void()>& builtin) {
+  std::optional<std::string> comspec = ctx.platform.env.Get("COMSPEC");
+  if (comspec && !comspec->empty()) {
+    ctx.platform.processes.Run(*comspec, line);
+  } else {
+    builtin();
+  }
+}
+
+void CopyFileBuiltin(RunContext& ctx, const std::string& from, const std::string& to) {
+  ctx.fs().CopyWhole(from, to);
+}
+
+void DeleteFileBuiltin(RunContext& ctx, const std::string& name) {
+  try {
+    if (ctx.fs().CanOpenForReading(name)) ctx.fs().Remove(name);
+  } catch (const RunError&) {
+  }
+}
+
+void ZipFilesBuiltin(RunContext& ctx, const std::string& archive, const std::string& pattern,
+                     const std::string& report) {
+  std::string text = "Vestran Pkzip: " + archive + " <- " + pattern + "\r\n";
+  try {
+    if (ctx.platform.archiver == nullptr) throw RunError(kFileNotFound, "find the archiver");
+    std::vector<ArchivedFile> added = ctx.platform.archiver->AddMatching(archive, pattern);
+    for (const ArchivedFile& file : added) {
+      text += std::string(file.replaced ? "  Updating: " : "  Adding: ") + file.name + " (" +
+              std::to_string(file.size) + " bytes)\r\n";
+    }
+    text += "  " + std::to_string(added.size()) + (added.size() == 1 ? " file" : " files") +
+            " added to " + archive + "\r\n";
+  } catch (const RunError& e) {
+    text += "  Error " + std::to_string(e.code()) + " at " + e.where() + "; " + archive +
+            " left as it was\r\n";
+  }
+  try {
+    AppendCreating(ctx.fs(), report, text);
+  } catch (const RunError&) {
+    // A report that cannot be written is lost, as an interpreter's would be.
+  }
+}
+
+}  // namespace vestran

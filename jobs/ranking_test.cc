@@ -1,0 +1,213 @@
+#include "jobs/ranking.h"
+
+#include <gtest/gtest.h>
+
+#include "console/status_screen.h"
+#include "platform/error.h"
+#include "tests/testing/fake_bbs.h"
+#include "tests/testing/same_bytes.h"
+
+namespace vestran {
+namespace {
+
+using testing::FakeBbs;
+using testing::FakeFileSystem;
+
+const std::string kUsers = "C:\\RG\\DATA\\Users.dat";
+
+// The worked example: amounts 10 to 800, new levels 100 to 200, the window
+// 20 < SL <= 200.
+RankTable ExampleTable() {
+  RankTable table;
+  const uint16_t amounts[] = {10, 50, 100, 200, 400, 800};
+  for (size_t k = 0; k < 6; ++k) {
+    table.rows[k] = {amounts[k], "Row " + std::to_string(k + 1),
+                     static_cast<uint8_t>(100 + 20 * k)};
+  }
+  table.rows[0].level = "Validated";
+  table.user_file_path = kUsers;
+  table.max_sl = 200;
+  table.min_sl = 20;
+  return table;
+}
+
+UserRecord User(uint8_t sl, uint16_t messages, const std::string& level_name = "Old name") {
+  UserRecord user;
+  user.SetName("SOMEONE");
+  user.SetSecurityLevel(sl);
+  user.SetMessageCount(messages);
+  user.SetLevelName(level_name);
+  return user;
+}
+
+struct RankCase {
+  uint8_t sl;
+  uint16_t messages;
+  std::string level_after;
+  uint8_t sl_after;
+};
+
+void ExpectRanks(const RankTable& table, const std::vector<RankCase>& cases, const char* what) {
+  for (const RankCase& c : cases) {
+    UserRecord user = User(c.sl, c.messages);
+    RankUser(table, user);
+    EXPECT_EQ(user.LevelName(), c.level_after)
+        << what << ": SL " << int{c.sl} << ", " << c.messages;
+    EXPECT_EQ(user.SecurityLevel(), c.sl_after)
+        << what << ": SL " << int{c.sl} << ", " << c.messages;
+    EXPECT_EQ(user.MessageCount(), c.messages);
+  }
+}
+
+TEST(RankUserTest, WorkedExample) {
+  ExpectRanks(ExampleTable(),
+              {
+                  {50, 5, "Validated", 100},
+                  {100, 75, "Row 3", 140},
+                  {150, 900, "Old name", 150},
+                  {250, 5, "Old name", 250},
+                  {20, 5, "Old name", 20},
+                  {200, 5, "Validated", 100},
+                  {21, 800, "Row 6", 200},
+                  {21, 801, "Old name", 21},
+              },
+              "example");
+}
+
+TEST(RankUserTest, EdgeCases) {
+  RankTable zero = ExampleTable();
+  zero.rows[5] = {0, "Row 6", 0};  // sets level 0, below the window
+  ExpectRanks(zero, {{50, 0, "Validated", 0}, {50, 5, "Validated", 100}}, "row 6 amount 0");
+
+  RankTable twins = ExampleTable();
+  twins.rows[2].amount_msgs = 50;  // rows 2 and 3 alike
+  ExpectRanks(twins, {{100, 40, "Row 2", 120}}, "same amounts");
+
+  RankTable top = ExampleTable();
+  top.rows[3].amount_msgs = 65535;
+  ExpectRanks(top, {{100, 65535, "Row 4", 160}}, "65535 messages");
+
+  RankTable closed = ExampleTable();
+  closed.min_sl = 200;
+  ExpectRanks(closed, {{100, 5, "Old name", 100}, {200, 5, "Old name", 200}}, "MinSL = MaxSL");
+
+  RankTable outside = ExampleTable();
+  outside.rows[3].new_sl = 250;  // row 4 leaves the window: rows 3 to 1 no more match
+  ExpectRanks(outside, {{100, 5, "Validated", 250}}, "new level above MaxSL");
+}
+
+TEST(RankUserTest, LevelNameCutToThirty) {
+  RankTable table = ExampleTable();
+  table.rows[0].level = std::string(30, 'L');
+  UserRecord user = User(50, 5, std::string(30, 'o'));
+  RankUser(table, user);
+  EXPECT_EQ(user.LevelName(), std::string(30, 'L'));
+  // The field ends at its 31st byte: the next field is untouched.
+  EXPECT_EQ(user.bytes()[UserRecord::kLevelNameOffset + 31], 0);
+}
+
+std::string TableFile(const RankTable& table) {
+  std::string text;
+  for (const RankRow& row : table.rows) {
+    text += std::to_string(row.amount_msgs) + "\r\n" + row.level + "\r\n" +
+            std::to_string(row.new_sl) + "\r\n";
+  }
+  return text + table.user_file_path + "\r\n" + std::to_string(table.max_sl) + "\r\n" +
+         std::to_string(table.min_sl) + "\r\n";
+}
+
+struct RankBbs : FakeBbs {
+  RankBbs() {
+    fs.AddFile("Plevorin.cfg", TableFile(ExampleTable()));
+    record0.SetSecurityLevel(50);  // would match, but is no user
+    fs.AddFile(kUsers, EncodeUserFile({record0, User(50, 5), User(150, 900), User(100, 75)}));
+  }
+  UserRecord record0 = User(50, 5);
+};
+
+std::string RankedFile(const UserRecord& record0) {
+  // A shorter level name leaves the field's later bytes as they were.
+  UserRecord first = User(50, 5);
+  first.SetLevelName("Validated");
+  first.SetSecurityLevel(100);
+  UserRecord third = User(100, 75);
+  third.SetLevelName("Row 3");
+  third.SetSecurityLevel(140);
+  return EncodeUserFile({record0, first, User(150, 900), third});
+}
+
+TEST(RankingJobTest, BuiltInCopyThenRank) {
+  RankBbs bbs;
+  bbs.fs.AddFile("KEB.DAT", "old output");
+  bbs.fs.AddFile("Users.Bak", "old copy");
+  const std::string before = bbs.fs.Contents(kUsers);
+  RunContext ctx = bbs.LoadedContext();
+  RunRankingJob(ctx);
+  EXPECT_TRUE(testing::SameBytes(bbs.fs.Contents("Users.Bak"), before));
+  EXPECT_FALSE(bbs.fs.Exists("KEB.DAT"));
+  EXPECT_TRUE(
+      testing::SameBytes(bbs.fs.Contents(kUsers), RankedFile(bbs.record0), UserRecord::kSize));
+  EXPECT_TRUE(bbs.processes.runs.empty());
+  EXPECT_EQ(bbs.Log(), "");
+  EXPECT_EQ(bbs.console.screen().AttributeAt(11, kRowRanking), 0x8A);
+}
+
+TEST(RankingJobTest, ComspecGetsTheTwoCommandLines) {
+  RankBbs bbs;
+  bbs.env.Set("COMSPEC", "/usr/local/bin/dosshell");
+  RunContext ctx = bbs.LoadedContext();
+  RunRankingJob(ctx);
+  EXPECT_EQ(bbs.processes.runs,
+            (std::vector<std::string>{
+                "/usr/local/bin/dosshell /C Copy C:\\RG\\DATA\\Users.dat Users.Bak >>KEB.DAT",
+                "/usr/local/bin/dosshell /C del keb.dat"}));
+  EXPECT_FALSE(bbs.fs.Exists("Users.Bak"));  // the interpreter's business
+  EXPECT_TRUE(
+      testing::SameBytes(bbs.fs.Contents(kUsers), RankedFile(bbs.record0), UserRecord::kSize));
+}
+
+TEST(RankingJobTest, FailedBuiltInCopyLeavesUserFileAlone) {
+  RankBbs bbs;
+  bbs.fs.AddFile("Users.Bak", "old copy");
+  bbs.fs.FailOn("Users.Bak", FakeFileSystem::Op::kReplace, kDiskWriteError);
+  const std::string before = bbs.fs.Contents(kUsers);
+  RunContext ctx = bbs.LoadedContext();
+  int error = 0;
+  try {
+    RunRankingJob(ctx);
+  } catch (const RunError& e) {
+    error = e.code();
+  }
+  EXPECT_EQ(error, kDiskWriteError);
+  EXPECT_TRUE(testing::SameBytes(bbs.fs.Contents(kUsers), before));
+  EXPECT_EQ(bbs.fs.Contents("Users.Bak"), "old copy");
+}
+
+TEST(RankingJobTest, MissingTableShowsRedBoxWithoutLog) {
+  RankBbs bbs;
+  bbs.fs.RemoveFile("Plevorin.cfg");
+  const std::string before = bbs.fs.Contents(kUsers);
+  RunContext ctx = bbs.LoadedContext();
+  int status = -1;
+  try {
+    RunRankingJob(ctx);
+  } catch (const ProgramExit& exit) {
+    status = exit.status();
+  }
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(bbs.Log(), "");
+  const Screen& screen = bbs.console.screen();
+  EXPECT_EQ(screen.TextAt(6, 13, 29), "Error 105 - Program File");
+  EXPECT_EQ(screen.TextAt(6, 14, 26), "Error, Please run the");
+  EXPECT_EQ(screen.TextAt(6, 15, 27), "setup program to setup");
+  EXPECT_EQ(screen.TextAt(6, 16, 18), "the Plevorin.");
+  EXPECT_EQ(screen.AttributeAt(6, 13), 0x4F);  // white on red
+  EXPECT_EQ(screen.cursor_column(), 1);
+  EXPECT_EQ(screen.cursor_row(), 24);
+  EXPECT_EQ(bbs.tones.played.size(), 1u);
+  EXPECT_TRUE(testing::SameBytes(bbs.fs.Contents(kUsers), before));
+  EXPECT_FALSE(bbs.fs.Exists("Users.Bak"));
+}
+
+}  // namespace
+}  // namespace vestran

@@ -1,0 +1,20 @@
+#include "settings/bonus_settings.h"
+
+#include "settings/value_reader.h"
+
+namespace vestran {
+
+BonusSettings ReadBonusSettings(FileSystem& fs) {
+  ValueReader values = ValueReader::FromFile(fs, kBonusSettingsFileName);
+  BonusSettings settings;
+  settings.credit_award = static_cast<int16_t>(values.ReadNumber16());
+  settings.minutes_award = static_cast<int16_t>(values.ReadNumber16());
+  return settings;
+}
+
+std::string EncodeBonusSettings(const BonusSettings& settings) {
+  return std::to_string(settings.credit_award) + "\r\n" + std::to_string(settings.minutes_award) +
+         "\r\n";
+}
+
+}  // namespace vestran

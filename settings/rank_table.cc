@@ -1,0 +1,21 @@
+#include "settings/rank_table.h"
+
+#include "settings/value_reader.h"
+
+namespace vestran {
+
+RankTable ReadRankTable(FileSystem& fs) {
+  ValueReader values = ValueReader::FromFile(fs, kRankTableFileName);
+  RankTable table;
+  for (RankRow& row : table.rows) {
+    row.amount_msgs = values.ReadNumber16();
+    row.level = values.ReadText(RankRow::kLevelCapacity);
+    row.new_sl = values.ReadNumber8();
+  }
+  table.user_file_path = values.ReadText(RankTable::kUserFilePathCapacity);
+  table.max_sl = values.ReadNumber8();
+  table.min_sl = values.ReadNumber8();
+  return table;
+}
+
+}  // namespace vestran
