@@ -4,17 +4,15 @@
 
 #include "console/status_screen.h"
 #include "platform/error.h"
-#include "tests/testing/bulletin_text.h"
+#include "tests/testing/bulletin_bytes.h"
 #include "tests/testing/fake_bbs.h"
 
 namespace vestran {
 namespace {
 
-using testing::BannerText;
-using testing::CreditText;
+namespace bytes = testing::bulletin_bytes;
+
 using testing::FakeBbs;
-using testing::RuleText;
-using testing::TitleText;
 
 const std::string kBulletin = std::string(testing::kTextDir) + "BULL1.ASC";
 const std::string kOutbound = "C:\\FD\\Outbound.his";
@@ -48,9 +46,9 @@ std::string ColourFile(int lines) {
   return bytes;
 }
 
-const std::string kHeader = "%CL\r\n" + BannerText() + RuleText() +
-                            TitleText("Last Inbound/Outbound Mail Calls for : ", "The Test Board") +
-                            RuleText();
+const std::string kHeader =
+    "%CL\r\n" + bytes::kBanner + bytes::kRule +
+    bytes::TitleFor("Last Inbound/Outbound Mail Calls for : ", "The Test Board") + bytes::kRule;
 const std::string kOutboundLines =
     "|01N|02e|03twork Address    : 2:250/7\r\n"
     "|04S|05y|06stem Name        : Remote BBS\r\n"
@@ -68,13 +66,13 @@ const std::string kColouredStats =
     "|04N|05u|06mber of Outbound Mail Calls/Bytes Sent : 12 - 34567\r\n"
     "|07N|08u|09mber of Inbound Mail Calls/Bytes Rcvd  : 11 - -5\r\n"
     "|10N|11u|12mber of Human -BBS- Calls  : 65535\r\n" +
-    RuleText() + CreditText("|07", "|08", "|09") + "%PA\r\n";
+    bytes::kRule + bytes::Credit("|07", "|08", "|09") + "%PA\r\n";
 const std::string kPlainStats =
     "Other Front Door Information\r\n"
     "Number of Outbound Mail Calls/Bytes Sent : 12 - 34567\r\n"
     "Number of Inbound Mail Calls/Bytes Rcvd  : 11 - -5\r\n"
     "Number of Human -BBS- Calls  : 65535\r\n" +
-    RuleText() + CreditText() + "%PA\r\n";
+    bytes::kRule + bytes::Credit() + "%PA\r\n";
 
 int RunJob(RunContext& ctx) {
   try {
@@ -121,9 +119,9 @@ TEST_F(FrontDoorJobTest, TheFourLayoutsOfPresentAndAbsentHistoryFiles) {
     std::string stats;
   };
   const Case cases[] = {
-      {true, true, kOutboundLines + RuleText() + kInboundLines, kColouredStats},
+      {true, true, kOutboundLines + bytes::kRule + kInboundLines, kColouredStats},
       {false, true, kNoOutbound + kInboundLines, kColouredStats},
-      {true, false, kOutboundLines + RuleText() + kNoInbound, kColouredStats},
+      {true, false, kOutboundLines + bytes::kRule + kNoInbound, kColouredStats},
       // No colour file is read: the statistics get the colours of the run.
       {false, false, kNoOutbound + kNoInbound, kPlainStats},
   };
@@ -134,7 +132,7 @@ TEST_F(FrontDoorJobTest, TheFourLayoutsOfPresentAndAbsentHistoryFiles) {
     if (!c.outbound && !c.inbound) b.fs.RemoveFile("Color.Dat");
     RunContext ctx = b.LoadedContext();
     EXPECT_EQ(RunJob(ctx), -1);
-    EXPECT_EQ(b.fs.Contents(kBulletin), kHeader + c.body + RuleText() + c.stats)
+    EXPECT_EQ(b.fs.Contents(kBulletin), kHeader + c.body + bytes::kRule + c.stats)
         << c.outbound << c.inbound;
     EXPECT_EQ(b.Log(), "") << "the job writes no log line";
     EXPECT_EQ(b.console.screen().AttributeAt(11, kRowFrontDoor), 0x8A);
@@ -163,7 +161,7 @@ TEST_F(FrontDoorJobTest, ColoursLoadOnlyWhileAHistoryFileIsPresent) {
   EXPECT_EQ(RunJob(earlier), -1);
   bulletin = other.fs.Contents(kBulletin);
   EXPECT_NE(bulletin.find("\r\n|14Other Front Door Information\r\n"), std::string::npos);
-  EXPECT_NE(bulletin.find(CreditText("|13")), std::string::npos);
+  EXPECT_NE(bulletin.find(bytes::Credit("|13")), std::string::npos);
 }
 
 TEST_F(FrontDoorJobTest, TheLatestRecordIsFoundFromTheFileSize) {
@@ -176,8 +174,8 @@ TEST_F(FrontDoorJobTest, TheLatestRecordIsFoundFromTheFileSize) {
   int reads_before = bbs.fs.read_calls();
   EXPECT_EQ(RunJob(ctx), -1);
   EXPECT_LE(bbs.fs.read_calls() - reads_before, 10);
-  EXPECT_EQ(bbs.fs.Contents(kBulletin),
-            kHeader + kOutboundLines + RuleText() + kInboundLines + RuleText() + kColouredStats);
+  EXPECT_EQ(bbs.fs.Contents(kBulletin), kHeader + kOutboundLines + bytes::kRule + kInboundLines +
+                                            bytes::kRule + kColouredStats);
 }
 
 TEST_F(FrontDoorJobTest, ASystemNameIsReadWithinItsRecord) {
@@ -293,14 +291,14 @@ TEST_F(FrontDoorJobTest, FailuresEndTheRunWithTheirErrorAndWhatWasWritten) {
   bad_zone.zones = {"1", "2", "3", ""};
   bad_zone.descriptions = {"A", "B", "C", "Othernet"};
   const std::string through_inbound =
-      kHeader + kOutboundLines + RuleText() + kInboundLines + RuleText();
+      kHeader + kOutboundLines + bytes::kRule + kInboundLines + bytes::kRule;
   const Case cases[] = {
       {"zone that is no number", "Fdnet.dat", false, EncodeNetworkListFile(bad_zone),
        kInvalidNumericFormat, kHeader, false},
       {"colour file missing", "Color.Dat", true, "", kFileNotFound, kHeader, false},
       {"outbound history empty", kOutbound, false, "", kDiskReadError, kHeader, false},
       {"inbound history shorter than a record", kInbound, false, std::string(101, '\0'),
-       kDiskReadError, kHeader + kOutboundLines + RuleText(), false},
+       kDiskReadError, kHeader + kOutboundLines + bytes::kRule, false},
       {"Lastcall.FD missing", kLastcall, true, "", kFileNotFound, through_inbound, true},
       {"Lastcall.FD of six records", kLastcall, false, Lastcall(6), kDiskReadError, through_inbound,
        true},

@@ -6,19 +6,17 @@
 
 #include "console/status_screen.h"
 #include "platform/error.h"
-#include "tests/testing/bulletin_text.h"
+#include "tests/testing/bulletin_bytes.h"
 #include "tests/testing/fake_bbs.h"
 
 namespace vestran {
 namespace {
 
+namespace bytes = testing::bulletin_bytes;
+
 using namespace std::string_literals;
 
-using testing::BannerText;
-using testing::CreditText;
 using testing::FakeBbs;
-using testing::RuleText;
-using testing::TitleText;
 
 const std::string kBulletin = std::string(testing::kTextDir) + "BULL1.ASC";
 const std::string kQuoteLogLine = "\xFE Random Quote Generated!\r\n";
@@ -196,10 +194,11 @@ TEST(DrawEntryPositionTest, TheEdgeOfTheMargin) {
 
 // The bulletin of a run whose thought and tagline are given.
 std::string QuoteBulletin(const std::string& thought, const std::string& tagline) {
-  return "%CL\r\n" + BannerText() + RuleText() +
-         TitleText("The Random thought for : ", "The Test Board") + RuleText() + "|15" + thought +
-         " \r\n" + RuleText() + TitleText("The Random Tagline for : ", "The Test Board") +
-         RuleText() + "|15" + tagline + " \r\n" + RuleText() + CreditText() + "%PA\r\n";
+  return "%CL\r\n" + bytes::kBanner + bytes::kRule +
+         bytes::TitleFor("The Random thought for : ", "The Test Board") + bytes::kRule + "|15" +
+         thought + " \r\n" + bytes::kRule +
+         bytes::TitleFor("The Random Tagline for : ", "The Test Board") + bytes::kRule + "|15" +
+         tagline + " \r\n" + bytes::kRule + bytes::Credit() + "%PA\r\n";
 }
 
 // The status of a job that ends the run: an error box's exit code or the
@@ -266,7 +265,7 @@ TEST_F(QuoteJobTest, TheCreditLineTakesTheColoursOfEarlierJobs) {
   ctx.colours[8] = "|03";
   RunQuoteJob(ctx);
   std::string bulletin = bbs.fs.Contents(kBulletin);
-  std::string end = RuleText() + CreditText("|01", "|02", "|03") + "%PA\r\n";
+  std::string end = bytes::kRule + bytes::Credit("|01", "|02", "|03") + "%PA\r\n";
   ASSERT_GE(bulletin.size(), end.size());
   EXPECT_EQ(bulletin.substr(bulletin.size() - end.size()), end);
 }
@@ -307,8 +306,9 @@ TEST_F(QuoteJobTest, FailuresEndTheRunWithTheirErrorAndWhatWasWritten) {
     int code;
     std::string bulletin;
   };
-  const std::string head = "%CL\r\n" + BannerText() + RuleText() +
-                           TitleText("The Random thought for : ", "The Test Board") + RuleText();
+  const std::string head = "%CL\r\n" + bytes::kBanner + bytes::kRule +
+                           bytes::TitleFor("The Random thought for : ", "The Test Board") +
+                           bytes::kRule;
   const Case cases[] = {
       {"tagline file missing", "", true, "", kFileNotFound, "%CL\r\n"},
       {"thought file shorter than its margin", Filler(309), false, "", kDiskReadError, ""},

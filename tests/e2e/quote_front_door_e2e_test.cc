@@ -6,15 +6,12 @@
 
 #include "bbsdata/record_writers.h"
 #include "tests/e2e/e2e_harness.h"
-#include "tests/testing/bulletin_text.h"
+#include "tests/testing/bulletin_bytes.h"
 
 namespace vestran::e2e {
 namespace {
 
-using testing::BannerText;
-using testing::CreditText;
-using testing::RuleText;
-using testing::TitleText;
+namespace bytes = testing::bulletin_bytes;
 
 const char kBulletin[] = "C:\\RG\\TEXT\\BULL1.ASC";
 const char kLog[] = "C:\\RG\\LOGS\\Sysop.log";
@@ -31,10 +28,11 @@ std::string MaskedLog(const Tree& tree) {
 std::string Dots(size_t n) { return std::string(n, '.'); }
 
 std::string QuoteBulletin(const std::string& thought, const std::string& tagline) {
-  return "%CL\r\n" + BannerText() + RuleText() +
-         TitleText("The Random thought for : ", "Vestran Test BBS") + RuleText() + "|15" + thought +
-         " \r\n" + RuleText() + TitleText("The Random Tagline for : ", "Vestran Test BBS") +
-         RuleText() + "|15" + tagline + " \r\n" + RuleText() + CreditText() + "%PA\r\n";
+  return "%CL\r\n" + bytes::kBanner + bytes::kRule +
+         bytes::TitleFor("The Random thought for : ", "Vestran Test BBS") + bytes::kRule + "|15" +
+         thought + " \r\n" + bytes::kRule +
+         bytes::TitleFor("The Random Tagline for : ", "Vestran Test BBS") + bytes::kRule + "|15" +
+         tagline + " \r\n" + bytes::kRule + bytes::Credit() + "%PA\r\n";
 }
 
 // Thought and tagline files exactly as long as their margins: the entry
@@ -121,9 +119,9 @@ TEST(QuoteE2eTest, FailuresEndTheRunWithTheirErrorNumber) {
        "Runtime error 100 at read Vestran.qts.\n", "%CL\r\n"},
       {"no closing tilde", "~T" + Dots(308), ok_taglines, 100,
        "Runtime error 100 at read Vestran.Dat.\n",
-       "%CL\r\n" + BannerText() + RuleText() +
-           TitleText("The Random thought for : ", "Vestran Test BBS") + RuleText() + "|15T" +
-           Dots(308)},
+       "%CL\r\n" + bytes::kBanner + bytes::kRule +
+           bytes::TitleFor("The Random thought for : ", "Vestran Test BBS") + bytes::kRule +
+           "|15T" + Dots(308)},
   };
   for (const Case& c : cases) {
     Tree tree;
@@ -176,8 +174,8 @@ void WriteFrontDoor(Tree& tree) {
 }
 
 const std::string kMailHeader =
-    "%CL\r\n" + BannerText() + RuleText() +
-    TitleText("Last Inbound/Outbound Mail Calls for : ", "Vestran Test BBS") + RuleText();
+    "%CL\r\n" + bytes::kBanner + bytes::kRule +
+    bytes::TitleFor("Last Inbound/Outbound Mail Calls for : ", "Vestran Test BBS") + bytes::kRule;
 const std::string kOutboundLines =
     "|01N|02e|03twork Address    : 2:250/7\r\n"
     "|04S|05y|06stem Name        : Remote BBS\r\n"
@@ -193,7 +191,7 @@ const std::string kStats =
     "|04N|05u|06mber of Outbound Mail Calls/Bytes Sent : 3 - 2147483647\r\n"
     "|07N|08u|09mber of Inbound Mail Calls/Bytes Rcvd  : 65535 - -2\r\n"
     "|10N|11u|12mber of Human -BBS- Calls  : 40\r\n" +
-    RuleText() + CreditText("|07", "|08", "|09") + "%PA\r\n";
+    bytes::kRule + bytes::Credit("|07", "|08", "|09") + "%PA\r\n";
 
 TEST(FrontDoorE2eTest, WritesTheMailBulletinOncePerSwitch) {
   Tree tree;
@@ -203,7 +201,7 @@ TEST(FrontDoorE2eTest, WritesTheMailBulletinOncePerSwitch) {
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.err, "");
   const std::string bulletin =
-      kMailHeader + kOutboundLines + RuleText() + kInboundLines + RuleText() + kStats;
+      kMailHeader + kOutboundLines + bytes::kRule + kInboundLines + bytes::kRule + kStats;
   EXPECT_EQ(tree.Read(kBulletin), bulletin + bulletin);
   EXPECT_EQ(MaskedLog(tree), kStartLine + kCompletion);
   EXPECT_EQ(run.AttributeAt(11, 10), 0x8A);
@@ -222,8 +220,9 @@ TEST(FrontDoorE2eTest, AbsentHistoryFilesAndAZoneZeroTransaction) {
       "|07T|08i|09me of Transaction: 0:0\r\n"
       "|10I|11n|12bound from       : \r\n";
   const Case cases[] = {
-      {false, true, "\xFE No OutBound Mail\r\n" + zone_zero + RuleText()},
-      {true, false, kOutboundLines + RuleText() + "|15\xFE No InBound Mail%PA\r\n" + RuleText()},
+      {false, true, "\xFE No OutBound Mail\r\n" + zone_zero + bytes::kRule},
+      {true, false,
+       kOutboundLines + bytes::kRule + "|15\xFE No InBound Mail%PA\r\n" + bytes::kRule},
   };
   for (const Case& c : cases) {
     Tree tree;
@@ -247,12 +246,12 @@ TEST(FrontDoorE2eTest, AbsentHistoryFilesAndAZoneZeroTransaction) {
   RunResult run = tree.RunVestran({"-F", "BULL1", "C:\\RG\\"});
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(tree.Read(kBulletin),
-            kMailHeader + "\xFE No OutBound Mail\r\n|15\xFE No InBound Mail%PA\r\n" + RuleText() +
+            kMailHeader + "\xFE No OutBound Mail\r\n|15\xFE No InBound Mail%PA\r\n" + bytes::kRule +
                 "Other Front Door Information\r\n"
                 "Number of Outbound Mail Calls/Bytes Sent : 3 - 2147483647\r\n"
                 "Number of Inbound Mail Calls/Bytes Rcvd  : 65535 - -2\r\n"
                 "Number of Human -BBS- Calls  : 40\r\n" +
-                RuleText() + CreditText() + "%PA\r\n");
+                bytes::kRule + bytes::Credit() + "%PA\r\n");
 }
 
 TEST(FrontDoorE2eTest, MissingNetworkListEndsTheRunWithTheBox) {
@@ -289,7 +288,7 @@ TEST(FrontDoorE2eTest, FailuresEndTheRunWithTheirErrorNumber) {
     std::string bulletin;
   };
   const std::string through_inbound =
-      kMailHeader + kOutboundLines + RuleText() + kInboundLines + RuleText();
+      kMailHeader + kOutboundLines + bytes::kRule + kInboundLines + bytes::kRule;
   const Case cases[] = {
       {"zone that is no number", "FDNET.dAT", false, NetworkListFile("1", ""), 106,
        "Runtime error 106 at read FdNet.dat.\n", kMailHeader},

@@ -27,6 +27,11 @@ inline std::string Title(const std::string& title, const std::string& bbs_name) 
   return title + "|02" + bbs_name + "|10 \xFE\r\n";
 }
 
+// The title line for the words of a title ("Last few callers for : ").
+inline std::string TitleFor(const std::string& words, const std::string& bbs_name) {
+  return Title("|10 \xFE |15 " + words, bbs_name);
+}
+
 // The credit line in these three colour codes.
 inline std::string Credit(const std::string& a = "", const std::string& b = "",
                           const std::string& c = "") {
