@@ -109,6 +109,11 @@ int main(int argc, char** argv) {
   vestran::ClockSeededRandom random(clock);
   int status = 0;
   try {
+#ifndef __OPTIMIZE__
+    std::printf(
+        "(an unoptimised build: configure with -DCMAKE_BUILD_TYPE=RelWithDebInfo "
+        "for figures to compare)\n");
+#endif
     std::printf("%d picks each, times per pick (open, draw, copy, close):\n", picks);
     for (const auto& [label, path] : {std::pair{"100 MB", big}, std::pair{"10 kB", small}}) {
       Figures f = TimePicks(files, random, path, picks);
