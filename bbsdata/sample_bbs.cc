@@ -232,13 +232,27 @@ std::string MailerStatsFile() {
   return EncodeMailerStatsFile(records);
 }
 
-// Eight callers, one a line; "@B" moves to the next caller, so it comes
-// last on its line.
+// A heading, eight callers, one a line, and a closing rule: this bulletin
+// has no closing rule of its own.  "@B" moves on to the next caller, so it
+// comes last on its line.  The columns fit a five-digit caller number, a
+// name and a location padded to 20, a time of eight characters and its
+// three blanks, and a speed of five.
 std::string TemplateFile() {
-  const std::string bar = std::string("|08") + cp437::kLightVertical + " ";
-  const std::string line = std::string("|08 ") + cp437::kBlock + " @C" + bar + "@N" + bar + "@L" +
-                           bar + "@T" + bar + "@B";
-  return TextLines(std::vector<std::string>(8, line));
+  const std::string bar = std::string(" |08") + cp437::kLightVertical + " ";
+  auto rule = [](char joint) {
+    std::string line = "|08" + std::string(9, cp437::kLightHorizontal);
+    for (size_t width : {22, 22, 12, 6}) line += joint + std::string(width, cp437::kLightHorizontal);
+    return line;
+  };
+  const std::string heading = std::string("|08 ") + cp437::kBlock + " |15Call#" + bar +
+                              "|15Name                " + bar + "|15Location            " + bar +
+                              "|15Time       |08" + cp437::kLightVertical + " |15Speed";
+  const std::string caller = std::string("|08 ") + cp437::kBlock + " @C" + bar + "@N" + bar + "@L" +
+                             bar + "@T|08" + cp437::kLightVertical + " @B";
+  std::vector<std::string> lines = {heading, rule(cp437::kLightCross)};
+  lines.insert(lines.end(), 8, caller);
+  lines.push_back(rule(cp437::kLightUpHorizontal));
+  return TextLines(lines);
 }
 
 // Entries between "~"s.  Text before the first "~" is never shown: room

@@ -165,15 +165,60 @@ TEST_F(SampleBbsTest, QuoteFilesAreLongerThanTheirMargins) {
   }
 }
 
+// A line of the template as the caller sees it once the bulletin is made:
+// pipe codes take no room, and each caller code the width of its field for
+// the sample's callers (five-digit numbers, eight-character times).
+std::string AsShown(const std::string& line) {
+  const std::map<char, size_t> widths = {{'C', 5}, {'N', 20}, {'L', 20}, {'T', 11}, {'B', 5}};
+  std::string shown;
+  for (size_t i = 0; i < line.size(); ++i) {
+    if (line[i] == '|' && i + 2 < line.size() && isdigit(line[i + 1]) && isdigit(line[i + 2])) {
+      i += 2;
+    } else if (line[i] == '@' && i + 1 < line.size() && widths.count(line[i + 1])) {
+      shown += std::string(widths.at(line[++i]), 'x');
+    } else {
+      shown += line[i];
+    }
+  }
+  return shown;
+}
+
+// Where the column lines of a shown line are: the bars, the crossings and
+// the joints of the closing rule.
+std::vector<size_t> ColumnLines(const std::string& shown) {
+  std::vector<size_t> at;
+  for (size_t i = 0; i < shown.size(); ++i) {
+    if (shown[i] == '\xB3' || shown[i] == '\xC5' || shown[i] == '\xC1') at.push_back(i);
+  }
+  return at;
+}
+
 TEST_F(SampleBbsTest, TemplateAndColourFiles) {
   std::vector<std::string> lines = Lines(File("VESTRAN.TPL"));
-  ASSERT_EQ(lines.size(), 8u);
+  std::vector<std::string> callers;
   for (const std::string& line : lines) {
+    if (line.find('@') != std::string::npos) callers.push_back(line);
+  }
+  ASSERT_EQ(callers.size(), 8u);
+  for (const std::string& line : callers) {
     for (const char* code : {"@C", "@N", "@L", "@T"}) {
       EXPECT_NE(line.find(code), std::string::npos) << code;
     }
     EXPECT_EQ(line.substr(line.size() - 2), "@B") << "@B moves on to the next caller";
   }
+  // A heading above the callers and a closing line below them, as the
+  // bulletin has no closing rule of its own; every column line of the
+  // heading and the rules stands where the callers' bars stand.
+  ASSERT_EQ(lines.size(), 11u);
+  EXPECT_EQ(lines[2], callers[0]);
+  EXPECT_EQ(lines[9], callers[7]);
+  const std::vector<size_t> columns = ColumnLines(AsShown(callers[0]));
+  EXPECT_EQ(columns.size(), 4u);
+  for (const std::string& line : lines) {
+    EXPECT_EQ(ColumnLines(AsShown(line)), columns) << AsShown(line);
+    EXPECT_LE(AsShown(line).size(), 79u) << "fits the caller's screen";
+  }
+  EXPECT_EQ(AsShown(lines[10]).size(), AsShown(callers[0]).size());
   for (const char* path : {"Color.dat", "SYSTEM.DAT"}) {
     std::vector<std::string> colours = Lines(File(path));
     ASSERT_EQ(colours.size(), 15u) << path;

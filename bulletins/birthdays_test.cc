@@ -42,6 +42,18 @@ UserRecord RawBirthDate(const std::string& name, uint8_t length, const std::stri
   return user;
 }
 
+// A user whose name field is full and whose length byte says 255; the bytes
+// after the field are not letters.
+UserRecord OverlongName(const std::string& name, const std::string& birth_date) {
+  UserRecord user = User(name, birth_date);
+  user.mutable_bytes()[UserRecord::kNameOffset] = 255;
+  for (size_t i = UserRecord::kNameOffset + 1 + UserRecord::kNameCapacity;
+       i < UserRecord::kBirthDateOffset; ++i) {
+    user.mutable_bytes()[i] = '#';
+  }
+  return user;
+}
+
 struct Bbs : FakeBbs {
   explicit Bbs(const std::vector<UserRecord>& users) {
     fs.AddFile(kUsersFile, EncodeUserFile(users));
@@ -81,6 +93,9 @@ TEST(BirthdaysTest, ListsTheUsersBornThisMonthInFileOrder) {
       {"one-letter and 36-letter names",
        {User("", ""), User("X", "08/01/70"), User(std::string(36, 'N'), "08/02/70")},
        {"X", std::string(36, 'N')}},
+      {"a name's length byte above 36 reads the 36 characters of the field",
+       {User("", ""), OverlongName(std::string(36, 'L'), "08/03/70")},
+       {std::string(36, 'L')}},
   };
   for (const Case& c : cases) {
     Bbs bbs(c.users);

@@ -168,6 +168,28 @@ TEST(LastCallersTest, ExpandsTheTemplateCodes) {
   }
 }
 
+// Length bytes above their fields' capacities, as a damaged file may hold:
+// each text is read within its own field and never takes the bytes after it.
+TEST(LastCallersTest, OverlongLengthBytesStayWithinTheirFields) {
+  std::string record(LastCallerRecord::kSize, 'X');
+  record.replace(0, 4, std::string("\x01\x00\x00\x00", 4));
+  auto text = [&](size_t at, size_t capacity, char fill) {
+    record[at] = '\xFF';
+    record.replace(at + 1, capacity, std::string(capacity, fill));
+  };
+  text(4, 36, 'n');
+  text(43, 30, 'l');
+  text(74, 5, 's');
+  text(80, 8, 't');
+  record[91] = 0;
+  Bbs bbs("@N@L@T@B", {});
+  bbs.fs.AddFile(kLastonFile, Repeat(record, 8));
+  RunContext ctx = bbs.LoadedContext();
+  RunLastCallersJob(ctx);
+  EXPECT_EQ(bbs.Bulletin(), kHeader + Tri(std::string(36, 'n'), 4) + Tri(std::string(30, 'l'), 7) +
+                                Tri("tttttttt   ", 13) + Tri("sssss", 10) + kColouredFooter);
+}
+
 const std::string kLogLines =
     "\xFE Last few callers Generated!\r\n\xFE FrontDoor 2.00+ Inbound/Outbound <MAIL> Imported\r\n";
 

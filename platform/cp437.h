@@ -23,6 +23,7 @@ inline constexpr char kLightUpRight = '\xC0';
 inline constexpr char kLightUpLeft = '\xD9';
 inline constexpr char kLightDownHorizontal = '\xC2';
 inline constexpr char kLightUpHorizontal = '\xC1';
+inline constexpr char kLightCross = '\xC5';
 inline constexpr char kDoubleHorizontal = '\xCD';
 inline constexpr char kDoubleVertical = '\xBA';
 inline constexpr char kDoubleDownRight = '\xC9';
