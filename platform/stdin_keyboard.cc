@@ -24,9 +24,31 @@ void HandleSignal(int signal) {
   errno = saved_errno;
 }
 
+// Moves a descriptor of the signal pipe above the standard ones.  Started
+// with standard input closed, the pipe would otherwise get descriptor 0 and
+// the wait for a key would watch the pipe twice and never see the input's
+// end.
+int AboveStandardDescriptors(int fd) {
+  if (fd > STDERR_FILENO) return fd;
+  // The copy shares the original's O_NONBLOCK.
+  int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+  ::close(fd);
+  return moved;
+}
+
 void InstallSignalHandlers() {
   if (signal_pipe[0] >= 0) return;
-  if (::pipe2(signal_pipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) return;
+  fds[0] = AboveStandardDescriptors(fds[0]);
+  fds[1] = AboveStandardDescriptors(fds[1]);
+  if (fds[0] < 0 || fds[1] < 0) {
+    if (fds[0] >= 0) ::close(fds[0]);
+    if (fds[1] >= 0) ::close(fds[1]);
+    return;
+  }
+  signal_pipe[0] = fds[0];
+  signal_pipe[1] = fds[1];
   struct sigaction action = {};
   action.sa_handler = HandleSignal;
   sigemptyset(&action.sa_mask);

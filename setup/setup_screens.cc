@@ -107,11 +107,13 @@ ScreenImage BuildBonusScreen() {
 }
 
 // An example entry of the network table: the zone, the name and a red
-// "EXAMPLE" between yellow stars.
+// "EXAMPLE" between yellow stars.  The cells from the name to the first star
+// are all yellow, blanks included.
 void PutExample(ScreenImage& image, int zone_column, const std::string& zone, int name_column,
                 const std::string& name, int example_column) {
   Put(image, zone_column, 15, zone, kYellow);
-  Put(image, name_column, 15, name, kYellow);
+  Put(image, name_column, 15, name + std::string(example_column - name_column - name.size(), ' '),
+      kYellow);
   Put(image, example_column, 15, "*", kYellow);
   Put(image, example_column + 1, 15, "EXAMPLE", kLightRed);
   Put(image, example_column + 8, 15, "*", kYellow);

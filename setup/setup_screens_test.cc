@@ -81,17 +81,22 @@ void ExpectScreen(const ScreenImage& image, const std::vector<Span>& spans) {
     expected[i + 1] = Attribute(kWhite);
   }
   PutText(expected, 31, 7, "Setup Program v2.0", Attribute(kLightCyan));
+  std::vector<bool> named(80 * 25, false);
   for (const Span& s : spans) {
     const std::string& text = s.text;
     ASSERT_EQ(s.first + static_cast<int>(text.size()) - 1, s.last)
         << "row " << s.row << " " << s.text;
     PutText(expected, s.first, s.row, text, Attribute(s.colour));
+    for (int column = s.first; column <= s.last; ++column) {
+      named[static_cast<size_t>((s.row - 1) * 80 + column - 1)] = true;
+    }
   }
   for (int row = 1; row <= 25; ++row) {
     for (int column = 1; column <= 80; ++column) {
       size_t at = static_cast<size_t>(((row - 1) * 80 + column - 1) * 2);
-      // Blank cells may have any colour; only their character counts.
-      if (expected[at] == ' ') {
+      // Blank cells outside the texts may have any colour; only their
+      // character counts.  A blank inside a text has the text's colour.
+      if (expected[at] == ' ' && !named[at / 2]) {
         EXPECT_EQ(image[at], ' ') << "column " << column << " row " << row;
         continue;
       }

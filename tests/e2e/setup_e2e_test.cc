@@ -162,6 +162,19 @@ TEST(SetupE2eTest, EndOfInputAndNumberErrorLeaveTheEarlierFile) {
   }
 }
 
+TEST(SetupE2eTest, ClosedInputIsTheBreakKey) {
+  // Started with standard input closed (from a cron line or a service), the
+  // program has no keys at all: it ends as at the end of a script, within
+  // the time limit given here, instead of waiting for ever.
+  Tree tree;
+  tree.Write("RandUset.dat", "1\r\n2\r\n");
+  RunResult run = tree.Run("/bin/sh", {"-c", "exec timeout 10 " VESTRAN_SETUP_BIN " <&-"});
+  EXPECT_EQ(run.status, 255);
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(tree.Read("RandUset.dat"), "1\r\n2\r\n");
+  EXPECT_EQ(run.dump.size(), 4002u);
+}
+
 TEST(SetupE2eTest, FileThatCannotBeReplacedEndsWithItsError) {
   Tree tree;
   tree.MakeDir("RandUset.dat");
