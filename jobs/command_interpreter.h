@@ -22,7 +22,8 @@ namespace vestran {
 void RunCommand(RunContext& ctx, const std::string& line, const std::function<void()>& builtin);
 
 // "Copy FROM TO": a whole copy written beside TO and renamed into place.  A
-// failure ends the run with the run-time error, before the job goes on.
+// failure ends the run with the run-time error, before the job goes on; so
+// does a TO that is FROM itself, which DOS's Copy refused too.
 void CopyFileBuiltin(RunContext& ctx, const std::string& from, const std::string& to);
 
 // "del NAME": removes the file when it is there.  A failure is passed over,

@@ -70,7 +70,8 @@ class FileSystem {
   // Copies the file `from` over the file `to` in the same way: the copy is
   // written beside `to` under a temporary name and renamed into place, so
   // that a failure or a kill leaves either the old `to` or a whole copy.
-  // This one reads `from` into memory; the real file system streams it.
+  // This one reads `from` into memory; the real file system streams it, and
+  // refuses (error 5, nothing written) a `to` that is the same file as `from`.
   virtual void CopyWhole(const std::string& from, const std::string& to);
 };
 

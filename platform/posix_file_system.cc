@@ -204,6 +204,15 @@ void PosixFileSystem::CopyWhole(const std::string& from, const std::string& to) 
   PosixFile& source = static_cast<PosixFile&>(*opened);
   struct stat st;
   if (::fstat(source.fd(), &st) != 0) Fail(errno, false, "read", from);
+  // A file is never copied onto itself (under another spelling, a link or a
+  // symbolic link): the "copy" would be the very file the caller goes on to
+  // change, and renaming it over itself would hand the BBS a new file.
+  ResolvedPath target = ResolveDosPath(to, env_);
+  struct stat target_st;
+  if (target.error == 0 && target.exists && ::stat(target.host.c_str(), &target_st) == 0 &&
+      target_st.st_dev == st.st_dev && target_st.st_ino == st.st_ino) {
+    throw RunError(kAccessDenied, Where("copy", from) + " onto " + to);
+  }
   // Not synced: a kill leaves the old copy or the whole new one either way,
   // and forcing a large user file to the disk would take several times as
   // long as the copy itself.  (On ext4 the rename over the older copy starts

@@ -307,6 +307,35 @@ TEST_F(PosixFileSystemTest, FailedReplaceWholeLeavesTheOldFile) {
   EXPECT_EQ(Entries(), (std::set<std::string>{"RandUset.Dat"}));
 }
 
+TEST_F(PosixFileSystemTest, CopyWholeReplacesTheCopyButNeverCopiesAFileOntoItself) {
+  MakeDir("DATA");
+  WriteHost("DATA/USERS.DAT", "the users");
+  WriteHost("USERS.BAK", "an older copy");
+  fs_.CopyWhole("C:\\DATA\\Users.dat", "C:\\Users.Bak");
+  EXPECT_EQ(ReadHost("USERS.BAK"), "the users");
+  EXPECT_EQ(Entries(), (std::set<std::string>{"DATA", "USERS.BAK"}));
+
+  // The same file under another spelling, a second name and a symbolic link:
+  // refused before anything is written, and the file keeps its inode.
+  ASSERT_EQ(::link((root_ + "/DATA/USERS.DAT").c_str(), (root_ + "/DATA/HARD.BAK").c_str()), 0);
+  ASSERT_EQ(::symlink("USERS.DAT", (root_ + "/DATA/LINK.BAK").c_str()), 0);
+  struct stat before;
+  ASSERT_EQ(::stat((root_ + "/DATA/USERS.DAT").c_str(), &before), 0);
+  for (const char* to : {"C:\\data\\users.dat", "C:\\DATA\\Hard.Bak", "C:\\DATA\\link.bak"}) {
+    EXPECT_EQ(ErrorOf([&] { fs_.CopyWhole("C:\\DATA\\Users.dat", to); }), kAccessDenied) << to;
+    try {
+      fs_.CopyWhole("C:\\DATA\\Users.dat", to);
+    } catch (const RunError& e) {
+      EXPECT_EQ(e.where(), std::string("copy C:\\DATA\\Users.dat onto ") + to);
+    }
+  }
+  struct stat after;
+  ASSERT_EQ(::stat((root_ + "/DATA/USERS.DAT").c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(ReadHost("DATA/USERS.DAT"), "the users");
+  EXPECT_EQ(Entries("DATA"), (std::set<std::string>{"HARD.BAK", "LINK.BAK", "USERS.DAT"}));
+}
+
 TEST(ErrorCodeFromErrnoTest, MapsSystemErrorsToTheProgramsNumbers) {
   struct Case {
     int err;

@@ -252,6 +252,20 @@ TEST(RankingE2eTest, MissingUserFileEndsBeforeAnything) {
   EXPECT_FALSE(tree.Exists("Users.Bak"));
 }
 
+TEST(RankingE2eTest, UserFileThatIsUsersBakEndsBeforeAnything) {
+  // The table names Users.Bak itself (in the work folder, in another case):
+  // the copy would be the file the pass changes, so no backup could be made.
+  RankTree tree;
+  const std::string users = tree.Read(kUsers);
+  tree.Write("Users.Bak", users);
+  tree.Write("Plevorin.cfg", RankTableFile("USERS.BAK"));
+  RunResult run = tree.RunVestran({"-M", "BULL1", "C:\\RG\\"});
+  EXPECT_EQ(run.status, 5);
+  EXPECT_EQ(run.err, "Runtime error 5 at copy USERS.BAK onto Users.Bak.\n");
+  EXPECT_EQ(tree.Read("Users.Bak"), users);
+  EXPECT_EQ(tree.Read(kUsers), users);
+}
+
 // ------------------------------------------------------------- COMSPEC
 
 TEST(ComspecE2eTest, ExactCommandLines) {
@@ -360,6 +374,29 @@ TEST(BackupE2eTest, BuiltInArchivesTwice) {
   EXPECT_GT(second.size(), report.size());
   EXPECT_EQ(second.substr(0, report.size()), report);
   EXPECT_EQ(Lines(tree.Read(kLog))[4], "\xFE Backup of Main data/logs/msgs completed!");
+}
+
+TEST(BackupE2eTest, ArchiveOfTheWorkFolderLeavesItselfOut) {
+  // The message directory is the folder the archives and Back.log are
+  // written to: each night's archive holds Back.log and the other archives
+  // as they stood, but never an older copy of itself.
+  Tree tree;
+  WriteStandardBbs(tree);
+  ConfigRecord config = StandardConfig();
+  config.SetMsgPath(tree.work() + "/");
+  tree.Write("C:\\RG\\Renegade.dat", EncodeConfigFile(config));
+  for (int night = 1; night <= 2; ++night) {
+    RunResult run = tree.RunVestran({"-BK", "BULL1", "C:\\RG\\"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string report = tree.Read("Back.log");
+    const std::string own = "Vestran Pkzip: KORVMSGS.ZAR";
+    const size_t own_report = report.rfind(own);
+    ASSERT_NE(own_report, std::string::npos);
+    std::map<std::string, std::string> entries = ReadArchive(tree.Path("KORVMSGS.ZAR"));
+    EXPECT_EQ(entries.count("KORVMSGS.ZAR"), 0u) << night;
+    EXPECT_EQ(entries["KORVDATA.ZAR"], tree.Read("KORVDATA.ZAR"));
+    EXPECT_EQ(entries["Back.log"], report.substr(0, own_report));
+  }
 }
 
 TEST(BackupE2eTest, DamagedArchiveIsLeftAndReported) {
