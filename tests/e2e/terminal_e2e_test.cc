@@ -101,5 +101,28 @@ TEST(TerminalE2eTest, ErrorBoxRingsTheBell) {
   EXPECT_EQ(run.TextAt(36, 10, 55), "VESTRAN.TPL missing ");
 }
 
+// A run-time error can stop the run with the cursor anywhere in the screen:
+// its report and the shell's prompt go below the screen, not over it.
+TEST(TerminalE2eTest, RunTimeErrorIsReportedBelowTheScreen) {
+  Tree tree;
+  WriteStandardBbs(tree);
+  tree.Remove("C:\\RG\\DATA\\History.Dat");
+  RunResult run = tree.RunOnTerminal(VESTRAN_BIN, {"-L", "BULL1", "C:\\RG\\"});
+
+  EXPECT_EQ(run.status, 2);
+  const size_t report = run.out.find("Runtime error 2 at open C:\\RG\\DATA\\History.Dat.");
+  ASSERT_NE(report, std::string::npos) << run.out;
+  const size_t below = run.out.rfind("\x1b[25;1H", report);
+  ASSERT_NE(below, std::string::npos) << "the cursor is not moved below the screen";
+  EXPECT_GT(below, run.out.rfind("\x1b[0m", report)) << "moved before the colours are reset";
+  EXPECT_EQ(run.out.substr(below + 7, report - below - 7).find_first_not_of("\r\n"),
+            std::string::npos)
+      << "only a line end between the move and the report";
+  // The dump keeps the screen as the run left it.
+  ASSERT_EQ(run.dump.size(), 4002u);
+  EXPECT_EQ(run.cursor_column(), 1);
+  EXPECT_EQ(run.cursor_row(), 1);
+}
+
 }  // namespace
 }  // namespace vestran::e2e
