@@ -42,8 +42,17 @@ void Console::Backspace() {
   Refresh();
 }
 
-void Console::ReportLine(const std::string& text) {  // Control bytes from a file name are shown as
-                                                     // their glyphs: raw, they
+void Console::ReportLine(const std::string& text) {
+  if (finished_ && streams_.OutputIsTerminal() && !below_screen_) {
+    // The report shares the terminal with the drawn screen: written where
+    // the cursor stopped it would cover the screen (after a run-time error
+    // the cursor may stand anywhere in it), and the shell's prompt after it.
+    // It goes on the line below the screen instead; the model keeps its
+    // cursor.
+    below_screen_ = true;
+    streams_.WriteOutput(kBelowScreen);
+  }
+  // Control bytes from a file name are shown as their glyphs: raw, they
   // could upset the terminal the report lands on.
   streams_.WriteError(Cp437ToUtf8(text, true) + "\n");
 }

@@ -34,7 +34,14 @@ class Console {
   bool on_terminal() const { return streams_.OutputIsTerminal(); }
 
   // A line of code page 437 text to standard error, translated to UTF-8.
+  // After Finish on a terminal the first report moves the terminal's
+  // cursor to the line below the screen, so that the report and the
+  // shell's prompt after it leave the drawn screen whole.
   void ReportLine(const std::string& text);
+
+  // What moves a terminal's cursor below the 25 rows of the screen (the
+  // terminal scrolls if it has no more rows).
+  static constexpr char kBelowScreen[] = "\x1b[25;1H\r\n";
 
   // Leaves the terminal usable: called once on every way out.
   void Finish();
@@ -49,6 +56,7 @@ class Console {
   Screen screen_;
   AnsiRenderer renderer_;
   bool finished_ = false;
+  bool below_screen_ = false;
 };
 
 }  // namespace vestran

@@ -3,6 +3,7 @@
 #include <csignal>
 
 #include "console/console.h"
+#include "console/exit_signals.h"
 #include "core/startup.h"
 #include "platform/clock.h"
 #include "platform/environment.h"
@@ -14,8 +15,10 @@
 #include "platform/zip_archiver.h"
 
 int main(int argc, char** argv) {
-  // A file-size limit must fail the write (error 101), not kill the run.
+  // A file-size limit must fail the write (error 101), and a closed
+  // standard error must not stop the run: neither may kill it.
   std::signal(SIGXFSZ, SIG_IGN);
+  std::signal(SIGPIPE, SIG_IGN);
 
   vestran::ProcessEnvironment env;
   vestran::PosixFileSystem fs(env);
@@ -23,6 +26,8 @@ int main(int argc, char** argv) {
   vestran::ProcessStreams streams;
   vestran::SystemToneGenerator tones(STDOUT_FILENO);
   vestran::Console console(streams, tones);
+  vestran::ExitSignalGuard signals(console.screen(), env,
+                                   streams.OutputIsTerminal() ? STDOUT_FILENO : -1);
   vestran::ClockSeededRandom random(clock);
   vestran::PosixProcessRunner processes;
   vestran::ZipArchiver archiver(env);

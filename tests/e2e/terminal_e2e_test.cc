@@ -1,7 +1,11 @@
 // Runs on a real pseudo-terminal: what a sysop watching the nightly event
-// sees.
+// sees (and, where a case says so, the same end under cron).
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <csignal>
+#include <cstring>
 #include <set>
 
 #include "tests/e2e/e2e_harness.h"
@@ -99,6 +103,71 @@ TEST(TerminalE2eTest, ErrorBoxRingsTheBell) {
   EXPECT_EQ(LastColourSequence(run.out), "\x1b[0m");
   ASSERT_EQ(run.dump.size(), 4002u);
   EXPECT_EQ(run.TextAt(36, 10, 55), "VESTRAN.TPL missing ");
+}
+
+// A run-time error can stop the run with the cursor anywhere in the screen:
+// its report and the shell's prompt go below the screen, not over it.
+TEST(TerminalE2eTest, RunTimeErrorIsReportedBelowTheScreen) {
+  Tree tree;
+  WriteStandardBbs(tree);
+  tree.Remove("C:\\RG\\DATA\\History.Dat");
+  RunResult run = tree.RunOnTerminal(VESTRAN_BIN, {"-L", "BULL1", "C:\\RG\\"});
+
+  EXPECT_EQ(run.status, 2);
+  const size_t report = run.out.find("Runtime error 2 at open C:\\RG\\DATA\\History.Dat.");
+  ASSERT_NE(report, std::string::npos) << run.out;
+  const size_t below = run.out.rfind("\x1b[25;1H", report);
+  ASSERT_NE(below, std::string::npos) << "the cursor is not moved below the screen";
+  EXPECT_GT(below, run.out.rfind("\x1b[0m", report)) << "moved before the colours are reset";
+  EXPECT_EQ(run.out.substr(below + 7, report - below - 7).find_first_not_of("\r\n"),
+            std::string::npos)
+      << "only a line end between the move and the report";
+  // The dump keeps the screen as the run left it.
+  ASSERT_EQ(run.dump.size(), 4002u);
+  EXPECT_EQ(run.cursor_column(), 1);
+  EXPECT_EQ(run.cursor_row(), 1);
+}
+
+// The break key (or a shutdown's SIGTERM) in the middle of a job: the
+// signal ends the run, but first the final screen is dumped, and on a
+// terminal the colours are reset.  The command interpreter of the backup
+// sends the signal while the job waits for it.
+TEST(TerminalE2eTest, SignalEndsTheRunWithTheScreenDumped) {
+  struct Case {
+    bool terminal;
+    int signal;
+  };
+  for (const Case& c : {Case{true, SIGINT}, Case{false, SIGTERM}, Case{false, SIGHUP}}) {
+    SCOPED_TRACE(std::string(c.terminal ? "on a terminal, " : "under cron, ") +
+                 strsignal(c.signal));
+    Tree tree;
+    WriteStandardBbs(tree);
+    tree.Write("signal.sh", "#!/bin/sh\nkill -" + std::to_string(c.signal) + " $PPID\n");
+    ASSERT_EQ(::chmod(tree.Path("signal.sh").c_str(), 0755), 0);
+    const std::map<std::string, std::string> env = {{"COMSPEC", tree.Path("signal.sh")}};
+    const std::vector<std::string> args = {"-BK", "BULL1", "C:\\RG\\"};
+    RunResult run =
+        c.terminal ? tree.RunOnTerminal(VESTRAN_BIN, args, env) : tree.RunVestran(args, env);
+
+    EXPECT_EQ(run.status, 128 + c.signal);
+    ASSERT_EQ(run.dump.size(), 4002u);
+    EXPECT_EQ(run.CharAt(11, 17), 0xFE);
+    EXPECT_EQ(run.AttributeAt(11, 17), 0x8C) << "the backup's tick, still red";
+    EXPECT_EQ(run.cursor_column(), 1);
+    EXPECT_EQ(run.cursor_row(), 18);
+    if (c.terminal) {
+      EXPECT_EQ(LastColourSequence(run.out), "\x1b[0m");
+      EXPECT_NE(run.out.rfind("\x1b[25;1H"), std::string::npos) << "the cursor left in the screen";
+    } else {
+      EXPECT_EQ(run.out, "");
+    }
+    // No completion line: the log ends with the backup's line.
+    const std::string log = tree.Read("C:\\RG\\LOGS\\Sysop.log");
+    const std::string last = "\xFE Backup of Main data/logs/msgs completed!\r\n";
+    ASSERT_GE(log.size(), last.size());
+    EXPECT_EQ(log.substr(log.size() - last.size()), last);
+    EXPECT_TRUE(tree.Exists("C:\\RG\\TEXT\\BULL1.ASC"));
+  }
 }
 
 }  // namespace

@@ -1,0 +1,33 @@
+// The signals that end a program from outside: the break key (SIGINT), a
+// shutdown (SIGTERM) and a closed terminal (SIGHUP).
+//
+// Such an end leaves like every other way out: the final screen goes to
+// VESTRAN_SCREEN_DUMP, the speaker falls silent, and on a terminal the
+// colours are reset and the cursor put below the screen.  Then the signal
+// ends the process as it would have (a shell sees 128 + its number).
+// Nothing is undone or finished: the files are left as a kill leaves them,
+// which every job is written to survive.
+#ifndef VESTRAN_CONSOLE_EXIT_SIGNALS_H_
+#define VESTRAN_CONSOLE_EXIT_SIGNALS_H_
+
+#include "console/screen.h"
+#include "platform/environment.h"
+
+namespace vestran {
+
+class ExitSignalGuard {
+ public:
+  // Catches the signals for as long as the guard lives.  `screen` must
+  // outlive it; `terminal_fd` is standard output when it is a terminal,
+  // else -1.  The dump's file name is looked up now, as the end of a run
+  // would look it up.
+  ExitSignalGuard(const Screen& screen, const Environment& env, int terminal_fd);
+  ~ExitSignalGuard();
+
+  ExitSignalGuard(const ExitSignalGuard&) = delete;
+  ExitSignalGuard& operator=(const ExitSignalGuard&) = delete;
+};
+
+}  // namespace vestran
+
+#endif  // VESTRAN_CONSOLE_EXIT_SIGNALS_H_
