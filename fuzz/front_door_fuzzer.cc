@@ -10,6 +10,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   auto files = vestran::fuzz::SplitFiles(data, size, 5);
   vestran::testing::FakeBbs bbs;
   bbs.fs.AddFile("C:\\RG\\TEXT\\BULL1.ASC", "");
+  // Start-up is done before the fuzzed directory can shadow the BBS's files.
+  vestran::RunContext ctx = bbs.LoadedContext();
   std::string dir;
   if (files[0]) {
     bbs.fs.AddFile("Fdnet.dat", *files[0]);
@@ -20,7 +22,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (size_t i = 1; i < files.size(); ++i) {
     if (files[i]) bbs.fs.AddFile(i == 1 ? names[0] : dir + names[i - 1], *files[i]);
   }
-  vestran::RunContext ctx = bbs.LoadedContext();
   vestran::fuzz::RunExpectingErrors([&] { vestran::RunFrontDoorJob(ctx); });
   return 0;
 }
