@@ -1,6 +1,7 @@
 // The random-bonus editor, on the bonus screen.
 #include <string>
 
+#include "settings/bonus_settings.h"
 #include "setup/editors.h"
 #include "setup/line_entry.h"
 #include "setup/setup_screens.h"
@@ -12,7 +13,7 @@ void RunBonusSetup(SetupContext& ctx) {
   // Column 56 is the second cell of each six-cell value box.
   const int16_t credits = ReadNumber(ctx.console, ctx.keyboard, 56, 10);
   const int16_t minutes = ReadNumber(ctx.console, ctx.keyboard, 56, 12);
-  FinishSettingsFile(ctx, kBonusSettingsFile, {std::to_string(credits), std::to_string(minutes)});
+  FinishSettingsFile(ctx, kBonusSettingsFile, EncodeBonusSettings({credits, minutes}));
 }
 
 }  // namespace vestran

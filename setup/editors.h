@@ -44,10 +44,9 @@ void RunBonusSetup(SetupContext& ctx);
 // 29 lines of FDNET.dAT.
 void RunNetListSetup(SetupContext& ctx);
 
-// Replaces a settings file with the lines, each ended by CR LF, and leaves
-// the cursor at column 1 of row 24.
-void FinishSettingsFile(SetupContext& ctx, const std::string& file_name,
-                        const std::vector<std::string>& lines);
+// Replaces a settings file with its bytes, and leaves the cursor at column 1
+// of row 24.
+void FinishSettingsFile(SetupContext& ctx, const std::string& file_name, const std::string& bytes);
 
 // The whole program: the menu, at most one editor, and every way out (the
 // terminal given back, the run-time error report, the screen dump).

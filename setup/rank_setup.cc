@@ -52,11 +52,10 @@ void RunRankSetup(SetupContext& ctx) {
     if (typed[i].empty()) break;
   }
   // The file keeps the table first, then the user file, Max and Min.
-  std::vector<std::string> lines(typed.begin(), typed.begin() + kTableRows * 3);
-  lines.push_back(typed[kPathField]);
-  lines.push_back(typed[kMaxField]);
-  lines.push_back(typed[kMinField]);
-  FinishSettingsFile(ctx, kRankTableFile, lines);
+  std::string bytes;
+  for (int i = 0; i < kTableRows * 3; ++i) bytes += typed[i] + "\r\n";
+  for (int i : {kPathField, kMaxField, kMinField}) bytes += typed[i] + "\r\n";
+  FinishSettingsFile(ctx, kRankTableFile, bytes);
 }
 
 }  // namespace vestran

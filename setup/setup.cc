@@ -33,10 +33,7 @@ void Finish(SetupContext& ctx, const std::string& report) {
 
 }  // namespace
 
-void FinishSettingsFile(SetupContext& ctx, const std::string& file_name,
-                        const std::vector<std::string>& lines) {
-  std::string bytes;
-  for (const std::string& line : lines) bytes += line + "\r\n";
+void FinishSettingsFile(SetupContext& ctx, const std::string& file_name, const std::string& bytes) {
   ctx.fs.ReplaceWhole(file_name, bytes);
   ctx.console.PlaceCursor(1, 24);
 }
