@@ -43,6 +43,18 @@ void Console::Backspace() {
 }
 
 void Console::ReportLine(const std::string& text) {
+  MoveBelowScreen();
+  // Control bytes from a file name are shown as their glyphs: raw, they
+  // could upset the terminal the report lands on.
+  streams_.WriteError(Cp437ToUtf8(text, true) + "\n");
+}
+
+void Console::ReportDiagnostic(const std::string& utf8_line) {
+  MoveBelowScreen();
+  streams_.WriteError(utf8_line + "\n");
+}
+
+void Console::MoveBelowScreen() {
   if (finished_ && streams_.OutputIsTerminal() && !below_screen_) {
     // The report shares the terminal with the drawn screen: written where
     // the cursor stopped it would cover the screen (after a run-time error
@@ -52,9 +64,6 @@ void Console::ReportLine(const std::string& text) {
     below_screen_ = true;
     streams_.WriteOutput(kBelowScreen);
   }
-  // Control bytes from a file name are shown as their glyphs: raw, they
-  // could upset the terminal the report lands on.
-  streams_.WriteError(Cp437ToUtf8(text, true) + "\n");
 }
 
 void Console::Finish() {

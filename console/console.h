@@ -39,6 +39,11 @@ class Console {
   // shell's prompt after it leave the drawn screen whole.
   void ReportLine(const std::string& text);
 
+  // A line for the sysop that is already UTF-8 (platform/error.h's
+  // DiagnosticLine), to standard error, placed as ReportLine places its
+  // reports.
+  void ReportDiagnostic(const std::string& utf8_line);
+
   // What moves a terminal's cursor below the 25 rows of the screen (the
   // terminal scrolls if it has no more rows).
   static constexpr char kBelowScreen[] = "\x1b[25;1H\r\n";
@@ -50,6 +55,7 @@ class Console {
 
  private:
   void Refresh();
+  void MoveBelowScreen();
 
   Streams& streams_;
   ToneGenerator& tones_;

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <string>
+#include <vector>
 
 #include "bbsdata/config_record.h"
 #include "bbsdata/history_record.h"
@@ -16,6 +17,7 @@
 #include "platform/file_system.h"
 #include "platform/process.h"
 #include "platform/random.h"
+#include "platform/run_lock.h"
 
 namespace vestran {
 
@@ -29,6 +31,9 @@ struct Platform {
   ProcessRunner& processes;
   // The built-in command interpreter's archiver; null makes no archive.
   Archiver* archiver = nullptr;
+  // The run's locks on its working directory and Renegade.dat; null takes
+  // none.
+  RunLocks* locks = nullptr;
 };
 
 // Fifteen colour texts, slots 1 to 15 (held at indexes 0 to 14), shared by
@@ -57,6 +62,10 @@ struct RunContext {
   // 7.  They live for the run: a slot whose record the file lacks keeps the
   // caller number and highlight flag it held (zero on first use).
   std::array<LastCallerRecord, 8> last_caller_slots;
+
+  // Lines for the sysop (DiagnosticLine) about how the run went that are
+  // no failure of it, written to standard error when it ends.
+  std::vector<std::string> notes;
 };
 
 }  // namespace vestran

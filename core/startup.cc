@@ -5,11 +5,56 @@
 #include "core/bulletin.h"
 #include "core/sysop_log.h"
 #include "platform/error.h"
+#include "platform/run_lock.h"
 
 namespace vestran {
 namespace {
 
 constexpr char kTemplateFile[] = "Vestran.tpl";
+constexpr char kConfigFile[] = "Renegade.dat";
+constexpr char kProgram[] = "vestran";
+
+// One run at a time on a working directory and on a BBS: two runs would mix
+// their bulletins, logs, scratch files and archives.  The lock on the BBS
+// is on its Renegade.dat, which every run opens; a missing one is left to
+// the start-up check that reports it.
+void LockRun(RunContext& ctx, const std::string& config_file) {
+  RunLocks* locks = ctx.platform.locks;
+  if (locks == nullptr) return;
+  LockForRun(*locks, kProgram, "the working directory", ctx.fs().LinuxPath(""), ctx.notes);
+  if (ctx.fs().CanOpenForReading(config_file)) {
+    LockForRun(*locks, kProgram, kConfigFile, ctx.fs().LinuxPath(config_file), ctx.notes);
+  }
+}
+
+bool RewritesUserFile(const RunContext& ctx) {
+  for (const std::string& slot : ctx.option_slots) {
+    if (slot == "-R" || slot == "-r" || slot == "-M" || slot == "-m") return true;
+  }
+  return false;
+}
+
+// The user records of every other BBS release have another layout, and so
+// has its Renegade.dat, which is the one sign of the release that the BBS
+// leaves: rewriting such a user file with this release's offsets would
+// scramble every account.  Reading it for a bulletin does no harm, so only
+// the two jobs that rewrite the user file refuse.
+void RefuseAnotherRelease(RunContext& ctx) {
+  if (!RewritesUserFile(ctx)) return;
+  const std::string name = ctx.bbs_directory + kConfigFile;
+  if (!ctx.fs().CanOpenForReading(name)) return;
+  std::unique_ptr<File> file = ctx.fs().Open(name, OpenMode::kRead);
+  const uint64_t size = file->Size();
+  file->Close();
+  if (size == ConfigRecord::kSize) return;
+  throw Refusal(
+      kExitDataError,
+      DiagnosticLine(kProgram, "will not rewrite the user file", ctx.fs().LinuxPath(name),
+                     std::string(kConfigFile) + " is " + std::to_string(size) +
+                         " bytes, this release writes " + std::to_string(ConfigRecord::kSize) +
+                         "; another BBS release keeps its user records in another "
+                         "layout"));
+}
 
 void LoadConfiguration(RunContext& ctx, const std::string& directory) {
   ctx.config = ReadConfigRecord(ctx.fs(), directory);
@@ -31,8 +76,13 @@ void LoadConfiguration(RunContext& ctx, const std::string& directory) {
 
 void Run(const std::vector<std::string>& args, RunContext& ctx,
          const std::array<JobEntry, 9>& jobs) {
-  if (args.size() < 3) NoCommandLine(ctx);
+  if (args.size() < 3) {
+    LockRun(ctx, kConfigFile);
+    NoCommandLine(ctx);
+  }
   SplitCommandLine(args, ctx);
+  LockRun(ctx, ctx.bbs_directory + kConfigFile);
+  RefuseAnotherRelease(ctx);
   Console& console = ctx.console();
   console.ClearScreen();
   if (!ctx.fs().CanOpenForReading(ctx.bbs_directory + "Renegade.dat")) {
@@ -85,6 +135,10 @@ int RunVestran(const std::vector<std::string>& args, Platform& platform,
   std::string report;
   try {
     Run(args, ctx, jobs);
+  } catch (const Refusal& e) {
+    // Nothing was drawn, logged or written: the line is all there is.
+    platform.console.ReportDiagnostic(e.line());
+    return e.status();
   } catch (const ProgramExit& e) {
     status = e.status();
   } catch (const RunError& e) {
@@ -93,6 +147,7 @@ int RunVestran(const std::vector<std::string>& args, Platform& platform,
   }
   platform.console.Finish();
   if (!report.empty()) platform.console.ReportLine(report);
+  for (const std::string& note : ctx.notes) platform.console.ReportDiagnostic(note);
   WriteScreenDump(platform);
   return status;
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include "console/status_screen.h"
 #include "tests/testing/fake_bbs.h"
 
@@ -257,6 +259,112 @@ TEST(StartupTest, ScreenDumpIsWrittenOnEveryWayOut) {
     EXPECT_EQ(dump, bbs.console.screen().Dump());
     EXPECT_EQ(dump.substr(4000), fail ? std::string("\x01\x01", 2) : std::string("\x02\x17", 2));
   }
+}
+
+// A run that must not go on refuses before it touches anything: one line on
+// standard error, no screen, no tone, no log line, no bulletin, no dump.
+TEST(StartupTest, RefusalsTouchNothing) {
+  const std::string kAnotherRelease(11392, '\0');
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    std::string held;          // a path another run holds, or ""
+    std::string renegade_dat;  // Renegade.dat's bytes, or "" for the standard one
+    int status;
+    std::string line;
+  };
+  const std::string kHeldCause =
+      ": another run holds it (pid 42, vestran); try again when it has finished\n";
+  const Case cases[] = {
+      {"working directory held",
+       {"-L", "B", kBbsDir},
+       "",
+       "",
+       75,
+       "vestran: cannot lock the working directory: " + kHeldCause},
+      {"Renegade.dat held",
+       {"-L", "B", kBbsDir},
+       "C:\\RG\\Renegade.dat",
+       "",
+       75,
+       "vestran: cannot lock Renegade.dat: C:\\RG\\Renegade.dat" + kHeldCause},
+      {"held, too few arguments",
+       {"-L"},
+       "",
+       "",
+       75,
+       "vestran: cannot lock the working directory: " + kHeldCause},
+      {"another release, bonus",
+       {"-L", "-R", "B", kBbsDir},
+       "-",
+       kAnotherRelease,
+       65,
+       "vestran: will not rewrite the user file: C:\\RG\\Renegade.dat: Renegade.dat is 11392 "
+       "bytes, this release writes 9471; another BBS release keeps its user records in another "
+       "layout\n"},
+      {"another release, ranking in lower case",
+       {"-m", "B", kBbsDir},
+       "-",
+       kAnotherRelease.substr(0, 9472),
+       65,
+       "vestran: will not rewrite the user file: C:\\RG\\Renegade.dat: Renegade.dat is 9472 "
+       "bytes, this release writes 9471; another BBS release keeps its user records in another "
+       "layout\n"},
+  };
+  for (const Case& c : cases) {
+    FakeBbs bbs;
+    bbs.env.Set("VESTRAN_SCREEN_DUMP", "dump.bin");
+    if (c.held != "-") bbs.locks.Set(c.held, LockAttempt::kHeld, "pid 42, vestran");
+    if (!c.renegade_dat.empty()) bbs.fs.AddFile("C:\\RG\\Renegade.dat", c.renegade_dat);
+    std::vector<std::string> ran;
+    g_ran = &ran;
+    EXPECT_EQ(RunVestran(c.args, bbs.platform, kRecordingTable), c.status) << c.what;
+    g_ran = nullptr;
+    EXPECT_EQ(bbs.streams.error, c.line) << c.what;
+    EXPECT_TRUE(ran.empty()) << c.what;
+    EXPECT_EQ(bbs.Log(), "") << c.what;
+    EXPECT_FALSE(bbs.fs.Exists("C:\\RG\\TEXT\\B.ASC")) << c.what;
+    EXPECT_FALSE(bbs.fs.Exists("dump.bin")) << c.what;
+    EXPECT_TRUE(bbs.tones.played.empty()) << c.what;
+    EXPECT_EQ(bbs.console.screen().Dump(), Screen().Dump()) << c.what;
+  }
+}
+
+TEST(StartupTest, TakesBothLocksBeforeAnythingElse) {
+  FakeBbs bbs;
+  EXPECT_EQ(RunVestran(Args({"-X", "B", kBbsDir}), bbs.platform), 0);
+  EXPECT_EQ(bbs.locks.tried, (std::vector<std::string>{"", "C:\\RG\\Renegade.dat"}));
+  // A missing Renegade.dat is left to its box.
+  FakeBbs missing;
+  missing.fs.RemoveFile("C:\\RG\\Renegade.dat");
+  EXPECT_EQ(RunVestran(Args({"-X", "B", kBbsDir}), missing.platform), 1);
+  EXPECT_EQ(missing.locks.tried, std::vector<std::string>{""});
+}
+
+// Another release's Renegade.dat does no harm to the jobs that only read:
+// they read its first 9471 bytes as always.
+TEST(StartupTest, AnotherReleaseStillRunsTheReadingJobs) {
+  FakeBbs bbs;
+  std::string bytes = bbs.fs.Contents("C:\\RG\\Renegade.dat") + std::string(1921, 'x');
+  bbs.fs.AddFile("C:\\RG\\Renegade.dat", bytes);
+  std::vector<std::string> ran;
+  g_ran = &ran;
+  EXPECT_EQ(RunVestran(Args({"-L", "-S", "B", kBbsDir}), bbs.platform, kRecordingTable), 0);
+  g_ran = nullptr;
+  EXPECT_EQ(ran, (std::vector<std::string>{"1", "2"}));
+  EXPECT_EQ(bbs.Log(), kStartLine + kCompletion);
+}
+
+// A file system without locks does not stop the nightly run: it goes on,
+// and says so once it has ended.
+TEST(StartupTest, RunsWithoutALockThatCannotBeTaken) {
+  FakeBbs bbs;
+  bbs.locks.Set("", LockAttempt::kUnavailable, "", ENOLCK);
+  EXPECT_EQ(RunVestran(Args({"-X", "B", kBbsDir}), bbs.platform), 0);
+  EXPECT_EQ(bbs.Log(), kStartLine + kCompletion);
+  EXPECT_EQ(bbs.streams.error,
+            "vestran: cannot lock the working directory: : No locks available; ran without the "
+            "lock\n");
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "platform/posix_file_system.h"
 #include "platform/posix_process.h"
 #include "platform/random.h"
+#include "platform/run_lock.h"
 #include "platform/streams.h"
 #include "platform/tones.h"
 #include "platform/zip_archiver.h"
@@ -31,7 +32,8 @@ int main(int argc, char** argv) {
   vestran::ClockSeededRandom random(clock);
   vestran::PosixProcessRunner processes;
   vestran::ZipArchiver archiver(env);
-  vestran::Platform platform{fs, clock, env, console, random, processes, &archiver};
+  vestran::PosixRunLocks locks;
+  vestran::Platform platform{fs, clock, env, console, random, processes, &archiver, &locks};
 
   std::vector<std::string> args(argv + 1, argv + argc);
   return vestran::RunVestran(args, platform);

@@ -61,6 +61,38 @@ class ProgramExit {
   int status_;
 };
 
+// The exit statuses of a run that refuses to start, from sysexits.h, so
+// that cron and systemd can tell them from the run-time errors: the BBS's
+// data is of a kind the run must not change (65), the run must wait for
+// another one (75: try again later), it lacks a permission it needs (77).
+enum RefusalStatus : int {
+  kExitDataError = 65,
+  kExitTryLater = 75,
+  kExitNoPermission = 77,
+};
+
+// The program refuses to start: `line` says what, where and why, in the form
+// "vestran: WHAT FAILED: LINUX PATH: CAUSE" (UTF-8, no line end).  Nothing
+// has been drawn, sounded, logged or written, and nothing more will be: the
+// line goes to standard error and the program ends with `status`.
+class Refusal {
+ public:
+  Refusal(int status, std::string line) : status_(status), line_(std::move(line)) {}
+  int status() const { return status_; }
+  const std::string& line() const { return line_; }
+
+ private:
+  int status_;
+  std::string line_;
+};
+
+// "PROGRAM: WHAT: PATH: CAUSE", the form of every line for the sysop beside
+// the run-time error reports.  Bytes of `path` below 0x20 and DEL are shown
+// as '?': a name in the BBS tree is anybody's to choose, and the line may
+// land on a terminal.
+std::string DiagnosticLine(const std::string& program, const std::string& what,
+                           const std::string& path, const std::string& cause);
+
 // The error number for a failed system call, given errno.  `reading` and
 // `writing` pick 100 or 101 for errors that are not about finding or opening
 // the file (EIO, ENOSPC, EFBIG, ...).

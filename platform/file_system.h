@@ -73,6 +73,12 @@ class FileSystem {
   // This one reads `from` into memory; the real file system streams it, and
   // refuses (error 5, nothing written) a `to` that is the same file as `from`.
   virtual void CopyWhole(const std::string& from, const std::string& to);
+
+  // The Linux path that `dos_name` stands for, for messages to the sysop
+  // and for the run's locks; the name itself where it maps to none (an
+  // unmapped drive, a missing directory on the way).  This one (for file
+  // systems without a Linux side) gives the name as it is.
+  virtual std::string LinuxPath(const std::string& dos_name) { return dos_name; }
 };
 
 // "verb name", the location part of a run-time error report.

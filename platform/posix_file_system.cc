@@ -252,4 +252,17 @@ void PosixFileSystem::CopyWhole(const std::string& from, const std::string& to) 
   opened->Close();
 }
 
+std::string PosixFileSystem::LinuxPath(const std::string& dos_name) {
+  ResolvedPath path = ResolveDosPath(dos_name, env_);
+  if (path.error != 0) return dos_name;
+  if (path.host.empty() || path.host[0] != '/') {
+    char cwd[4096];
+    if (::getcwd(cwd, sizeof cwd) == nullptr) return path.host;
+    std::string base = cwd;
+    if (path.host.empty()) return base;
+    return base == "/" ? "/" + path.host : base + "/" + path.host;
+  }
+  return path.host;
+}
+
 }  // namespace vestran

@@ -16,6 +16,9 @@ class PosixFileSystem : public FileSystem {
   void Remove(const std::string& dos_name) override;
   void ReplaceWhole(const std::string& dos_name, const std::string& bytes) override;
   void CopyWhole(const std::string& from, const std::string& to) override;
+  // Made absolute from the working directory, for a message that is read
+  // elsewhere (cron's mail).
+  std::string LinuxPath(const std::string& dos_name) override;
 
  private:
   const Environment& env_;

@@ -14,6 +14,7 @@
 #include "platform/environment.h"
 #include "platform/file_system.h"
 #include "platform/keyboard.h"
+#include "platform/run_lock.h"
 
 namespace vestran {
 
@@ -23,6 +24,9 @@ struct SetupContext {
   const Environment& env;
   Console& console;
   Keyboard& keyboard;
+  // The lock on the working directory that keeps a run of vestran out while
+  // the sysop edits its settings; null takes none.
+  RunLocks* locks = nullptr;
 };
 
 // The settings files, spelled as the setup program creates them; an

@@ -41,6 +41,17 @@ void FinishSettingsFile(SetupContext& ctx, const std::string& file_name, const s
 int RunSetup(SetupContext& ctx) {
   int status = 0;
   std::string report;
+  std::vector<std::string> notes;
+  if (ctx.locks != nullptr) {
+    try {
+      LockForRun(*ctx.locks, "vestran-setup", "the working directory", ctx.fs.LinuxPath(""), notes);
+    } catch (const Refusal& e) {
+      // A run is using the settings: nothing has been drawn or asked yet.
+      ctx.keyboard.Release();
+      ctx.console.ReportDiagnostic(e.line());
+      return e.status();
+    }
+  }
   try {
     RunMenu(ctx);
   } catch (const ProgramExit& e) {
@@ -55,6 +66,7 @@ int RunSetup(SetupContext& ctx) {
     throw;
   }
   Finish(ctx, report);
+  for (const std::string& note : notes) ctx.console.ReportDiagnostic(note);
   return status;
 }
 

@@ -9,6 +9,7 @@
 #include "console/console.h"
 #include "platform/environment.h"
 #include "platform/posix_file_system.h"
+#include "platform/run_lock.h"
 #include "platform/stdin_keyboard.h"
 #include "platform/streams.h"
 #include "platform/tones.h"
@@ -26,7 +27,8 @@ int main() {
   vestran::SystemToneGenerator tones(STDOUT_FILENO);
   vestran::Console console(streams, tones);
   vestran::StdinKeyboard keyboard;
-  vestran::SetupContext ctx{fs, env, console, keyboard};
+  vestran::PosixRunLocks locks;
+  vestran::SetupContext ctx{fs, env, console, keyboard, &locks};
   try {
     return vestran::RunSetup(ctx);
   } catch (const vestran::TerminatedBySignal& e) {

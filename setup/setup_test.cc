@@ -4,6 +4,7 @@
 
 #include "platform/environment.h"
 #include "setup/editors.h"
+#include "tests/testing/fake_run_locks.h"
 #include "tests/testing/fakes.h"
 
 namespace vestran {
@@ -216,6 +217,24 @@ TEST(SetupTest, FileErrorEndsWithItsNumber) {
   EXPECT_EQ(run.streams.error, "Runtime error 101 at create RandUset.dat.\n");
   EXPECT_EQ(run.fs.Contents(kBonusSettingsFile), "1\r\n2\r\n");
   EXPECT_EQ(run.keyboard.releases, 1);
+}
+
+// While a run of vestran holds the working directory, setup asks nothing,
+// draws nothing and writes nothing.
+TEST(SetupTest, RefusesWhileARunHoldsTheWorkingDirectory) {
+  SetupRun run("B\r25\r15\r");
+  testing::FakeRunLocks locks;
+  locks.Set("", LockAttempt::kHeld, "pid 9, vestran");
+  run.ctx.locks = &locks;
+  run.env.Set("VESTRAN_SCREEN_DUMP", "dump.bin");
+  EXPECT_EQ(run.Run(), 75);
+  EXPECT_EQ(run.streams.error,
+            "vestran-setup: cannot lock the working directory: : another run holds it (pid 9, "
+            "vestran); try again when it has finished\n");
+  EXPECT_EQ(run.streams.output, "");
+  EXPECT_FALSE(run.fs.Exists("RandUset.dat"));
+  EXPECT_FALSE(run.fs.Exists("dump.bin"));
+  EXPECT_EQ(locks.tried, std::vector<std::string>{""});
 }
 
 TEST(SetupTest, UnforeseenExitStillGivesTheKeyboardBack) {

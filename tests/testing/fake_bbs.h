@@ -8,6 +8,7 @@
 
 #include "bbsdata/record_writers.h"
 #include "core/run_context.h"
+#include "tests/testing/fake_run_locks.h"
 #include "tests/testing/fakes.h"
 
 namespace vestran::testing {
@@ -36,7 +37,8 @@ struct FakeBbs {
   FakeRandom random;
   FakeProcessRunner processes;
   FakeArchiver archiver;
-  Platform platform{fs, clock, env, console, random, processes, &archiver};
+  FakeRunLocks locks;
+  Platform platform{fs, clock, env, console, random, processes, &archiver, &locks};
 
   // A run context as start-up leaves it (configuration and history loaded).
   RunContext LoadedContext();

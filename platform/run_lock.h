@@ -1,0 +1,74 @@
+// One run at a time.
+//
+// A run of either program holds an exclusive advisory lock (flock) for its
+// whole length on the things it must not share: its working directory and
+// the BBS's Renegade.dat.  The kernel drops the lock when the process ends,
+// however it ends, so a lock is never stale and there is no lock file to
+// clean up.  The descriptors are opened close-on-exec: a command
+// interpreter started by the run does not inherit them, and so cannot keep
+// the BBS locked after the run has died.  DOS programs take no notice of
+// these locks and keep working beside them.
+#ifndef VESTRAN_PLATFORM_RUN_LOCK_H_
+#define VESTRAN_PLATFORM_RUN_LOCK_H_
+
+#include <string>
+#include <vector>
+
+namespace vestran {
+
+struct LockAttempt {
+  enum Outcome {
+    kLocked,       // held by this process until it ends
+    kHeld,         // another process holds it
+    kUnavailable,  // could not be taken for another reason (no locks on this file system)
+  };
+  Outcome outcome = kLocked;
+  // What the lock is on, as a Linux path.
+  std::string path;
+  // kHeld: who holds it, such as "pid 4242, vestran", when the system tells;
+  // empty otherwise.
+  std::string holder;
+  // kUnavailable: the system's error number.
+  int error = 0;
+};
+
+class RunLocks {
+ public:
+  virtual ~RunLocks() = default;
+
+  // Takes the exclusive lock on the file or directory at the Linux path
+  // `path` for the rest of the process, without waiting.
+  virtual LockAttempt Lock(const std::string& path) = 0;
+};
+
+class PosixRunLocks : public RunLocks {
+ public:
+  PosixRunLocks() = default;
+  ~PosixRunLocks() override;
+  PosixRunLocks(const PosixRunLocks&) = delete;
+  PosixRunLocks& operator=(const PosixRunLocks&) = delete;
+
+  LockAttempt Lock(const std::string& path) override;
+
+ private:
+  std::vector<int> fds_;
+};
+
+// Takes the lock on `path` (`what` names it for the sysop, such as "the
+// working directory").  When another process holds it, throws Refusal with
+// exit status 75 and the line that says who holds it; when it cannot be
+// taken at all, adds to `notes` the line that says so and goes on without
+// it.  `program` starts the lines.
+void LockForRun(RunLocks& locks, const std::string& program, const std::string& what,
+                const std::string& path, std::vector<std::string>& notes);
+
+// Who holds a flock on the file of device `dev` and inode `ino` according to
+// the text of /proc/locks (`locks`), leaving out the process `self`: "pid N"
+// followed by ", NAME" when `name_of_pid` gives one; empty when no such
+// lock is listed.
+std::string FlockHolder(const std::string& locks, unsigned long dev_major, unsigned long dev_minor,
+                        unsigned long ino, long self, std::string (*name_of_pid)(long pid));
+
+}  // namespace vestran
+
+#endif  // VESTRAN_PLATFORM_RUN_LOCK_H_

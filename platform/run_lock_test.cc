@@ -1,0 +1,78 @@
+#include "platform/run_lock.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+namespace vestran {
+namespace {
+
+std::string NameOf(long pid) { return pid == 4242 ? "vestran" : ""; }
+
+TEST(FlockHolderTest, FindsTheHolderOfTheFileInProcLocks) {
+  const std::string locks =
+      "1: POSIX  ADVISORY  WRITE 999 fd:01:1311 0 EOF\n"
+      "2: FLOCK  ADVISORY  WRITE 77 fd:01:9999 0 EOF\n"
+      "3: FLOCK  ADVISORY  WRITE 4242 fd:01:1311 0 EOF\n"
+      "3: -> FLOCK  ADVISORY  WRITE 5000 fd:01:1311 0 EOF\n";
+  struct Case {
+    unsigned long major, minor, ino;
+    long self;
+    std::string holder;
+  };
+  const Case cases[] = {
+      {0xfd, 1, 1311, 1, "pid 4242, vestran"},
+      {0xfd, 1, 9999, 1, "pid 77"},  // no name to be had
+      {0xfd, 2, 1311, 1, ""},        // another device
+      {0xfd, 1, 1312, 1, ""},        // another file
+      {0xfd, 1, 1311, 4242, ""},     // this process's own lock, and a waiter
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(FlockHolder(locks, c.major, c.minor, c.ino, c.self, NameOf), c.holder)
+        << c.major << ":" << c.minor << ":" << c.ino;
+  }
+  EXPECT_EQ(FlockHolder("garbage\n3: FLOCK\n4: FLOCK A B x y\n", 0, 0, 0, 1, NameOf), "");
+}
+
+class RunLockTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char name[] = "/tmp/run-lock-test-XXXXXX";
+    ASSERT_NE(::mkdtemp(name), nullptr);
+    dir_ = name;
+  }
+  void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
+  std::string dir_;
+};
+
+TEST_F(RunLockTest, SecondLockOnTheSameDirectoryOrFileIsHeld) {
+  const std::string file = dir_ + "/Renegade.dat";
+  ASSERT_EQ(std::system(("touch '" + file + "'").c_str()), 0);
+  for (const std::string& path : {dir_, file}) {
+    PosixRunLocks first;
+    EXPECT_EQ(first.Lock(path).outcome, LockAttempt::kLocked) << path;
+    PosixRunLocks second;
+    LockAttempt attempt = second.Lock(path);
+    EXPECT_EQ(attempt.outcome, LockAttempt::kHeld) << path;
+    EXPECT_EQ(attempt.path, path);
+  }
+  // Dropped with the object that held it.
+  PosixRunLocks again;
+  EXPECT_EQ(again.Lock(dir_).outcome, LockAttempt::kLocked);
+}
+
+// A FIFO planted where Renegade.dat belongs must not hang the run in open.
+TEST_F(RunLockTest, OnlyFilesAndDirectoriesAreLocked) {
+  const std::string fifo = dir_ + "/Renegade.dat";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  PosixRunLocks locks;
+  EXPECT_EQ(locks.Lock(fifo).outcome, LockAttempt::kUnavailable);
+  EXPECT_EQ(locks.Lock(dir_ + "/missing").outcome, LockAttempt::kUnavailable);
+}
+
+}  // namespace
+}  // namespace vestran
