@@ -58,6 +58,36 @@ std::string FindIgnoringCase(const std::string& dir, const std::string& name) {
   return best;
 }
 
+bool HasDrive(const std::string& name) {
+  return name.size() >= 2 && name[1] == ':' &&
+         ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z'));
+}
+
+// Resolves "." and ".." in the components of a name on a drive as text, the
+// way DOS makes a name canonical before it looks at the disk: "." is
+// dropped, ".." drops the component before it.  A drive's root has no
+// parent, so a ".." there fails, as does a component holding a colon (a
+// drive inside a name): both are "path not found" on DOS.  Only the exact
+// names "." and ".." are special: "..." and the like are looked up as
+// ordinary names (no DOS file can be called so, so they are normally not
+// found).  On the mapped folder this keeps every name inside it: the host
+// never sees a ".." that could climb out of the drive.
+bool ResolveDotsOnDrive(std::vector<std::string>& parts) {
+  std::vector<std::string> kept;
+  for (std::string& part : parts) {
+    if (part.find(':') != std::string::npos) return false;
+    if (part == ".") continue;
+    if (part == "..") {
+      if (kept.empty()) return false;
+      kept.pop_back();
+      continue;
+    }
+    kept.push_back(std::move(part));
+  }
+  parts = std::move(kept);
+  return true;
+}
+
 }  // namespace
 
 bool EqualsIgnoringAsciiCase(const std::string& a, const std::string& b) {
@@ -110,22 +140,26 @@ ResolvedPath ResolveDosPath(const std::string& dos_name, const Environment& env)
     result.error = kPathNotFound;
     return result;
   }
-  std::string rest = dos_name;
   std::string base;
-  if (rest.size() >= 2 && rest[1] == ':' &&
-      ((rest[0] >= 'A' && rest[0] <= 'Z') || (rest[0] >= 'a' && rest[0] <= 'z'))) {
-    std::optional<std::string> root = env.Get(std::string("VESTRAN_DRIVE_") + AsciiUpper(rest[0]));
+  std::vector<std::string> parts;
+  if (HasDrive(dos_name)) {
+    parts = SplitComponents(dos_name.substr(2));
+    if (!ResolveDotsOnDrive(parts)) {
+      result.error = kPathNotFound;
+      return result;
+    }
+    std::optional<std::string> root =
+        env.Get(std::string("VESTRAN_DRIVE_") + AsciiUpper(dos_name[0]));
     if (!root || root->empty()) {
       result.error = kPathNotFound;
       return result;
     }
     base = *root;
-    rest = rest.substr(2);
-  } else if (!rest.empty() && (rest[0] == '\\' || rest[0] == '/')) {
-    base = "/";
+  } else {
+    if (!dos_name.empty() && (dos_name[0] == '\\' || dos_name[0] == '/')) base = "/";
+    parts = SplitComponents(dos_name);
   }
 
-  std::vector<std::string> parts = SplitComponents(rest);
   std::string path = base;
   if (!path.empty() && !IsDirectory(path)) {
     result.error = kPathNotFound;
@@ -135,6 +169,7 @@ ResolvedPath ResolveDosPath(const std::string& dos_name, const Environment& env)
     const std::string& part = parts[i];
     const bool last = i + 1 == parts.size();
     std::string candidate = Join(path, part);
+    // Only a name without a drive can still hold "." or "..": the host's.
     bool found = part == "." || part == ".." || Exists(candidate);
     if (!found) {
       std::string match = FindIgnoringCase(path, part);

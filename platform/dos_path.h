@@ -7,9 +7,17 @@
 //   1. "\" and "/" both separate components; empty components are dropped.
 //   2. A leading drive "X:" becomes the directory of VESTRAN_DRIVE_X (the
 //      letter upper-cased).  A drive without that variable does not exist:
-//      error 3.
-//   3. Without a drive a name is absolute when it starts with a separator,
-//      otherwise relative to the current directory.
+//      error 3.  "X:NAME" (no separator after the colon) is taken from the
+//      drive's root, which stands for the drive's current directory.
+//      Before the drive is mapped, "." and ".." in the name are resolved
+//      on the text, as DOS does: ".." at the drive's root, which has no
+//      parent, is error 3, and so is a component holding a colon ("C:\RG\D:").
+//      A name on a drive thus never leaves the drive's folder (a symbolic
+//      link inside it is still followed where it points).  "..." is no
+//      parent: it is an ordinary, normally missing, component.
+//   3. Without a drive a name is taken as it stands (".." included):
+//      absolute when it starts with a separator, otherwise relative to the
+//      current directory.
 //   4. Each component is looked up exactly, and otherwise without regard to
 //      ASCII case; of several such entries the first in byte order is taken.
 //      A directory on the way that is not found is error 3.
