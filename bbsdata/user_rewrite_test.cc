@@ -109,9 +109,11 @@ TEST(RewriteUsersTest, WritesBackWhatChangedAcrossBlocks) {
 }
 
 // A write that fails partway (the file may not hold bytes past `limit`,
-// which cuts that write short) ends the pass with 101, and every record is
-// as it was or as the pass made it: none holds a mix.
-TEST(RewriteUsersTest, FailedWriteLeavesEveryRecordOldOrNew) {
+// which cuts that write short) ends the pass with 101.  Every record before
+// the one the limit falls in keeps the pass's change, that record and every
+// one after it are as they were: none holds a mix, and nothing written whole
+// is rolled back.
+TEST(RewriteUsersTest, FailedWriteKeepsTheRecordsWrittenBeforeIt) {
   const int records = 120;
   const std::string before = UserFile(records);
   std::string after = before;
@@ -137,18 +139,9 @@ TEST(RewriteUsersTest, FailedWriteLeavesEveryRecordOldOrNew) {
     EXPECT_EQ(error, kDiskWriteError) << limit;
     const std::string now = fs.Contents(kUsers);
     ASSERT_EQ(now.size(), before.size()) << limit;
-    int changed = 0;
-    for (int i = 0; i < records; ++i) {
-      std::string record = now.substr(i * kSize, kSize);
-      bool old = record == before.substr(i * kSize, kSize);
-      bool made = record == after.substr(i * kSize, kSize);
-      EXPECT_TRUE(old || made) << "record " << i << " limit " << limit;
-      if (made && !old) ++changed;
-    }
-    // Records of the blocks written whole before the failing one.
-    EXPECT_EQ(changed,
-              static_cast<int>((limit / kSize - 1) / kUserBlockRecords * kUserBlockRecords))
-        << limit;
+    const size_t failing = limit / kSize;
+    EXPECT_EQ(now.substr(0, failing * kSize), after.substr(0, failing * kSize)) << limit;
+    EXPECT_EQ(now.substr(failing * kSize), before.substr(failing * kSize)) << limit;
   }
 }
 

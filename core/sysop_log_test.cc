@@ -10,6 +10,7 @@ namespace vestran {
 namespace {
 
 using testing::FakeBbs;
+using testing::FakeFileSystem;
 using testing::kSysopLog;
 
 const std::string kExisting = "BBS line\r\n";
@@ -114,7 +115,10 @@ TEST(SysopLogTest, FullDiskLeavesTheEarlierGroupsComplete) {
   SysopLog log(ctx);
   log.WriteStartLine();
   EXPECT_EQ(ErrorOf([&] { log.WriteCompletionLine(); }), kDiskWriteError);
-  EXPECT_EQ(bbs.Log(), kExisting + kStartLine + completion.substr(0, 10));
+  // Ten bytes of the completion line reached the log, and were cut off again.
+  EXPECT_EQ(bbs.fs.Writes(kSysopLog).back(),
+            (FakeFileSystem::WriteCall{kExisting.size() + kStartLine.size(), completion.size()}));
+  EXPECT_EQ(bbs.Log(), kExisting + kStartLine);
 }
 
 TEST(SysopLogTest, MissingLogIsNeverCreated) {

@@ -16,6 +16,8 @@ class PosixFileSystem : public FileSystem {
   void Remove(const std::string& dos_name) override;
   void ReplaceWhole(const std::string& dos_name, const std::string& bytes) override;
   void CopyWhole(const std::string& from, const std::string& to) override;
+  void AppendText(const std::string& dos_name, const std::string& lines,
+                  bool create_if_missing) override;  // posix_text_append.cc
 
  private:
   const Environment& env_;
