@@ -6,7 +6,14 @@
 // meanwhile.  Cutting a closing 0x1A off needs the file's length, which the
 // BBS can change between our look at it and the ftruncate: the tail is read
 // again until the length holds still, which leaves a window of a few
-// microseconds, against the BBS's one line per caller event.
+// microseconds, against the BBS's one line per caller event.  The same holds
+// for the cut back after a failed write.
+//
+// Putting the end-of-file bytes back after a failure is itself a write: it
+// reaches the file whenever the file could hold them before, which is the
+// case for a full disk (they were on it) and for a file-size limit at or
+// past the file's old length.  A limit below the old length (the file was
+// already too large for it) can leave the tail short.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -211,7 +212,11 @@ std::vector<UserWrite> TracedUserWrites(const Tree& tree, const std::vector<std:
   std::vector<std::string> strace_args = {"-f", "-y",  "-e",       "trace=pwrite64,write",
                                           "-o", trace, VESTRAN_BIN};
   strace_args.insert(strace_args.end(), args.begin(), args.end());
-  run = tree.Run("/usr/bin/strace", strace_args);
+  // LeakSanitizer cannot work under ptrace: a sanitizer build checks for
+  // leaks in the other runs.
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  const std::string asan_options = std::string(asan ? asan : "") + ":detect_leaks=0";
+  run = tree.Run("/usr/bin/strace", strace_args, {{"ASAN_OPTIONS", asan_options}});
   std::ifstream in(trace);
   EXPECT_TRUE(in.good()) << "strace (scripts/install-deps installs it): " << run.err;
   // 1234 pwrite64(3</tmp/.../DATA/Users.dat>, "\4USER"..., 3134, 1567) = 3134
