@@ -26,7 +26,7 @@
 //     failed is written back with the bytes it had; the records after it
 //     are as they were.  So every record is either as it was or as the job
 //     made it, and the records before the failure carry the job's change,
-//     as the record-by-record rewrite of the BBS's own tools leaves them.
+//     as a rewrite record by record leaves them.
 //   - A kill can cut one write short.  Records before that write are as the
 //     job made them, records after it as they were; within it the kernel
 //     copies from its start onward, so only the record where it stopped can
