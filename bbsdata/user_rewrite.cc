@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "platform/error.h"
@@ -12,27 +13,42 @@ namespace {
 
 constexpr size_t kSize = UserRecord::kSize;
 
-// Writes records [first, end) of the block, whose first record is record
-// `block_first` of the file, from `changed`.  When the write fails, the bytes
-// the records held before (`original`) are written over the same range,
-// which undoes whatever part of the failed write reached the file (that part
-// lies before the point of failure, so writing it again succeeds); then the
-// error goes on.
-void WriteSpan(File& file, uint64_t block_first, size_t first, size_t end, const uint8_t* changed,
-               const uint8_t* original) {
-  const uint64_t pos = (block_first + first) * kSize;
-  const size_t bytes = (end - first) * kSize;
+// Writes records [first, end) of the block, all of them changed, whose first
+// record is record `block_first` of the file: one write from `changed`.
+//
+// When that write fails, the part of it that reached the file lies before
+// the point of failure, which is unknown.  The run is then written again
+// record by record from its start: the records before that point take their
+// new bytes again (they hold them already), and the first record whose write
+// fails is the one that was being written.  It gets the bytes it held before
+// (`original`) written back, which again reaches the file up to the point of
+// failure, and so it is whole as it was; the error goes on.  If every
+// record's write succeeds the second time, the run is as the job made it and
+// the first error still ends the pass.
+void WriteRun(File& file, uint64_t block_first, size_t first, size_t end, const uint8_t* changed,
+              const uint8_t* original) {
+  auto pos = [&](size_t i) { return (block_first + i) * kSize; };
+  std::optional<RunError> failure;
   try {
-    file.WriteAt(pos, changed + first * kSize, bytes);
-  } catch (const RunError&) {
-    try {
-      file.WriteAt(pos, original + first * kSize, bytes);
-    } catch (const RunError&) {
-      // Fails again where the first write stopped; everything before that
-      // point now holds its old bytes.
-    }
-    throw;
+    file.WriteAt(pos(first), changed + first * kSize, (end - first) * kSize);
+    return;
+  } catch (const RunError& e) {
+    failure = e;
   }
+  for (size_t i = first; i < end; ++i) {
+    try {
+      file.WriteAt(pos(i), changed + i * kSize, kSize);
+    } catch (const RunError&) {
+      try {
+        file.WriteAt(pos(i), original + i * kSize, kSize);
+      } catch (const RunError&) {
+        // Fails again where the write of the new bytes stopped; everything
+        // of the record before that point now holds its old bytes.
+      }
+      throw;
+    }
+  }
+  throw *failure;
 }
 
 }  // namespace
@@ -57,22 +73,25 @@ uint64_t RewriteUsers(FileSystem& fs, const std::string& dos_name, UserLoop loop
     if (file->ReadAt(first * kSize, original.data(), n * kSize) != n * kSize) {
       throw RunError(kDiskReadError, Where("read", dos_name));
     }
-    // The block's one write runs from its first changed record to its last;
-    // the unchanged records between them are written with the bytes they have.
-    size_t span_first = n;
-    size_t span_end = 0;
     for (size_t i = 0; i < n; ++i) {
-      const uint8_t* bytes = original.data() + i * kSize;
-      std::memcpy(user.mutable_bytes().data(), bytes, kSize);
+      std::memcpy(user.mutable_bytes().data(), original.data() + i * kSize, kSize);
       change(user);
       std::memcpy(changed.data() + i * kSize, user.bytes().data(), kSize);
-      if (std::memcmp(user.bytes().data(), bytes, kSize) != 0) {
-        span_first = std::min(span_first, i);
-        span_end = i + 1;
-      }
     }
-    if (span_first < span_end) {
-      WriteSpan(*file, first, span_first, span_end, changed.data(), original.data());
+    // Each run of consecutive changed records is one write; a record that
+    // did not change is never written, even between two that did.
+    auto differs = [&](size_t i) {
+      return std::memcmp(changed.data() + i * kSize, original.data() + i * kSize, kSize) != 0;
+    };
+    for (size_t i = 0; i < n;) {
+      if (!differs(i)) {
+        ++i;
+        continue;
+      }
+      size_t run_end = i + 1;
+      while (run_end < n && differs(run_end)) ++run_end;
+      WriteRun(*file, first, i, run_end, changed.data(), original.data());
+      i = run_end;
     }
     first += n;
   }

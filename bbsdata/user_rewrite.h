@@ -6,10 +6,14 @@
 // job changes belongs to it.  Record 0 (no user) is read and passed over but
 // never written; a trailing partial record is neither read nor written.
 //
-// Records are read kBlockRecords at a time, changed in memory, and every run
-// of consecutive records that changed is written back with one write; a
-// record that did not change is not written, so the file ends exactly as
-// rewriting every record would leave it.  A write never spans two blocks.
+// Records are read kBlockRecords at a time and changed in memory.  Only the
+// records whose bytes changed are written back: the BBS may write a caller's
+// record while the caller is online, between this pass's read and its
+// write, and a record the job did not change must keep what the BBS wrote.
+// A run of consecutive changed records goes out in one write; a record that
+// did not change is never written, not even between two that did.  A write
+// never spans two blocks.  The file ends as rewriting every record would
+// leave it.
 //
 // Why 42 records (65,814 bytes): the pass is bound by copying memory, not by
 // system calls, and at 64 KiB a 200,000-user file takes about 4,800 reads;
@@ -17,13 +21,17 @@
 // does not grow with the file.  What a run that stops midway leaves:
 //
 //   - A failed write (a full disk, a file-size limit, an I/O error) ends the
-//     pass with error 101.  The part of that write that reached the file is
-//     first written back with the bytes it had, so every record is either as
-//     it was or as the job made it.
+//     pass with error 101.  Every record written before the failing one
+//     keeps its new bytes; the record that was being written when the write
+//     failed is written back with the bytes it had; the records after it
+//     are as they were.  So every record is either as it was or as the job
+//     made it, and the records before the failure carry the job's change,
+//     as a rewrite record by record leaves them.
 //   - A kill can cut one write short.  Records before that write are as the
 //     job made them, records after it as they were; within it the kernel
 //     copies from its start onward, so only the record where it stopped can
-//     hold old and new bytes, and nothing outside one block of 42 records.
+//     hold old and new bytes, and nothing outside one run of changed records
+//     within one block of 42.
 #ifndef VESTRAN_BBSDATA_USER_REWRITE_H_
 #define VESTRAN_BBSDATA_USER_REWRITE_H_
 

@@ -222,8 +222,9 @@ TEST(StartupTest, FailedFileOperationsEndWithTheirErrorNumber) {
       {"missing Sysop.log", [](FakeBbs& b) { b.fs.RemoveFile(testing::kSysopLog); }, 2,
        "Runtime error 2 at append C:\\RG\\LOGS\\Sysop.log.\n", ""},
       {"full disk under the log", [](FakeBbs& b) { b.fs.LimitSize(testing::kSysopLog, 10); }, 101,
-       // What fits on the disk is written, as a full disk leaves it.
-       "Runtime error 101 at write C:\\RG\\LOGS\\Sysop.log.\n", kStartLine.substr(0, 10)},
+       // The log is cut back to where the start line began: no piece of it
+       // is left for the BBS's next line to be glued to.
+       "Runtime error 101 at write C:\\RG\\LOGS\\Sysop.log.\n", ""},
       {"TextPath names no directory",
        [](FakeBbs& b) {
          ConfigRecord config = testing::SampleConfig();

@@ -1,7 +1,6 @@
 #include "core/sysop_log.h"
 
 #include "platform/cp437.h"
-#include "platform/file_io.h"
 
 namespace vestran {
 
@@ -21,19 +20,18 @@ std::string SysopLog::Head() const {
          " @ ";
 }
 
+void SysopLog::Append(const std::string& bytes) {
+  ctx_.fs().AppendText(FileName(), bytes, /*create_if_missing=*/false);
+}
+
 void SysopLog::WriteLines(const std::vector<std::string>& lines) {
   std::string bytes;
   for (const std::string& line : lines) bytes += line + "\r\n";
-  AppendBuffer log(ctx_.fs().Open(FileName(), OpenMode::kAppend));
-  log.Write(bytes);
-  log.Close();
+  Append(bytes);
 }
 
 void SysopLog::WriteStartLine() {
-  // The stamp is read once the log is open, as the head has been written.
-  AppendBuffer log(ctx_.fs().Open(FileName(), OpenMode::kAppend));
-  log.WriteLine("|15" + Head() + TimeStamp(ctx_.platform.clock.Now()));
-  log.Close();
+  Append("|15" + Head() + TimeStamp(ctx_.platform.clock.Now()) + "\r\n");
 }
 
 void SysopLog::WriteCompletionLine() {
@@ -41,15 +39,15 @@ void SysopLog::WriteCompletionLine() {
 }
 
 void SysopLog::WriteErrorEntry(const std::vector<std::string>& error_lines) {
-  AppendBuffer log(ctx_.fs().Open(FileName(), OpenMode::kAppend));
-  std::string text = Head();
+  // The head and the first error line share a line; the time stands alone.
+  std::string bytes;
+  std::string head = Head();
   for (const std::string& line : error_lines) {
-    text += line;
-    log.WriteLine(text);
-    text.clear();
+    bytes += head + line + "\r\n";
+    head.clear();
   }
-  log.WriteLine(TimeStamp(ctx_.platform.clock.Now()));
-  log.Close();
+  bytes += TimeStamp(ctx_.platform.clock.Now()) + "\r\n";
+  Append(bytes);
 }
 
 void LogErrorEntryWithFreshDate(RunContext& ctx, const std::vector<std::string>& error_lines) {

@@ -1,11 +1,15 @@
 // The BBS's sysop log, LogsPath + "Sysop.log".
 //
-// The tool only appends, and every group of lines is one open, one write and
-// one close, so a run that stops anywhere leaves every line written so far
-// complete in the file.  The log must exist: the BBS creates it, and a
-// missing one is error 2 at the first write.  The date of every line is the
-// date of the latest history record, copied as stored; the time is read from
-// the clock when the stamp is written.
+// The tool only appends, and every group of lines (the start line, a job's
+// lines, an error entry) is one append that reaches the log whole or not at
+// all (FileSystem::AppendText): a failed write cuts the log back to where
+// the group began, so a run that stops anywhere leaves every group written
+// so far complete and no piece of the failing one for the BBS's next line to
+// be glued to.  A log that ends in Ctrl-Z, as DOS editors leave it, gets the
+// lines in place of that 0x1A, where the BBS's DOS readers see them.  The log
+// must exist: the BBS creates it, and a missing one is error 2 at the first
+// write.  The date of every line is the date of the latest history record,
+// copied as stored; the time is read from the clock when the stamp is made.
 #ifndef VESTRAN_CORE_SYSOP_LOG_H_
 #define VESTRAN_CORE_SYSOP_LOG_H_
 
@@ -28,7 +32,7 @@ class SysopLog {
  public:
   explicit SysopLog(RunContext& ctx) : ctx_(ctx) {}
 
-  // Appends the lines, each with CR LF, in one open-write-close.
+  // Appends the lines, each with CR LF, in one append.
   void WriteLines(const std::vector<std::string>& lines);
 
   // "|15[VESTRAN 1.8ß   ] Started on DATE @ HH:MM:SS".
@@ -41,6 +45,7 @@ class SysopLog {
 
  private:
   std::string FileName() const;
+  void Append(const std::string& bytes);
   std::string Head() const;
 
   RunContext& ctx_;

@@ -10,6 +10,7 @@ namespace vestran {
 namespace {
 
 using testing::FakeBbs;
+using testing::FakeFileSystem;
 using testing::kSysopLog;
 
 const std::string kExisting = "BBS line\r\n";
@@ -114,7 +115,97 @@ TEST(SysopLogTest, FullDiskLeavesTheEarlierGroupsComplete) {
   SysopLog log(ctx);
   log.WriteStartLine();
   EXPECT_EQ(ErrorOf([&] { log.WriteCompletionLine(); }), kDiskWriteError);
-  EXPECT_EQ(bbs.Log(), kExisting + kStartLine + completion.substr(0, 10));
+  // Ten bytes of the completion line reached the log, and were cut off again.
+  EXPECT_EQ(bbs.fs.Writes(kSysopLog).back(),
+            (FakeFileSystem::WriteCall{kExisting.size() + kStartLine.size(), completion.size()}));
+  EXPECT_EQ(bbs.Log(), kExisting + kStartLine);
+}
+
+// What a log holds before the lines, and where the lines go.
+struct TailCase {
+  const char* what;
+  std::string log;
+  size_t cut;  // where the lines begin
+};
+
+std::vector<TailCase> TailCases() {
+  const std::string text(200, 'x');
+  return {
+      {"no 0x1A", kExisting, kExisting.size()},
+      {"empty log", "", 0},
+      {"0x1A at the end", kExisting + "\x1A", kExisting.size()},
+      {"only 0x1A", "\x1A", 0},
+      {"0x1A and junk in the last 128 bytes", kExisting + "\x1A" + "junk\x1A\r\nmore",
+       kExisting.size()},
+      {"0x1A 128 bytes from the end", text + "\x1A" + std::string(127, 'j'), text.size()},
+      {"0x1A 129 bytes from the end stays", text + "\x1A" + std::string(128, 'j'),
+       text.size() + 129},
+      {"0x1A before the last 128 bytes stays", "A\r\n\x1A" + text + "\r\n", text.size() + 6},
+  };
+}
+
+const std::vector<std::string> kJobLines = {
+    "\xFE Last few callers Generated!", "\xFE FrontDoor 2.00+ Inbound/Outbound <MAIL> Imported"};
+const std::string kJobBytes =
+    "\xFE Last few callers Generated!\r\n"
+    "\xFE FrontDoor 2.00+ Inbound/Outbound <MAIL> Imported\r\n";
+
+// A DOS program appends to a text file from its closing Ctrl-Z on, where DOS
+// readers stop: the 0x1A and what follows it within the last 128 bytes give
+// way to the lines, and no 0x1A is put after them.
+TEST(SysopLogTest, LinesTakeThePlaceOfAClosingCtrlZ) {
+  for (const TailCase& c : TailCases()) {
+    FakeBbs bbs;
+    RunContext ctx = bbs.LoadedContext();
+    bbs.fs.AddFile(kSysopLog, c.log);
+    SysopLog(ctx).WriteLines(kJobLines);
+    EXPECT_EQ(bbs.Log(), c.log.substr(0, c.cut) + kJobBytes) << c.what;
+    EXPECT_EQ(bbs.fs.Writes(kSysopLog),
+              (std::vector<FakeFileSystem::WriteCall>{{c.cut, kJobBytes.size()}}))
+        << c.what;
+  }
+}
+
+// A group whose write fails leaves the log exactly as it was, its closing
+// 0x1A and junk included: the next line the BBS appends is not glued to a
+// piece of the group, and DOS readers still find the log's end.
+TEST(SysopLogTest, FailedGroupLeavesTheLogAsItWas) {
+  struct Failure {
+    const char* what;
+    std::function<void(FakeFileSystem&, size_t cut)> fail;
+    int code;
+  };
+  const Failure failures[] = {
+      {"full disk inside the group",
+       [](FakeFileSystem& fs, size_t cut) { fs.LimitSize(kSysopLog, cut + 5); }, kDiskWriteError},
+      {"full disk at the group's start",
+       [](FakeFileSystem& fs, size_t cut) { fs.LimitSize(kSysopLog, cut); }, kDiskWriteError},
+      {"write error",
+       [](FakeFileSystem& fs, size_t) {
+         fs.FailOn(kSysopLog, FakeFileSystem::Op::kWrite, kDiskWriteError);
+       },
+       kDiskWriteError},
+  };
+  for (const TailCase& c : TailCases()) {
+    for (const Failure& f : failures) {
+      FakeBbs bbs;
+      RunContext ctx = bbs.LoadedContext();
+      bbs.fs.AddFile(kSysopLog, c.log);
+      f.fail(bbs.fs, c.cut);
+      SysopLog log(ctx);
+      EXPECT_EQ(ErrorOf([&] { log.WriteLines(kJobLines); }), f.code) << c.what << ", " << f.what;
+      EXPECT_EQ(bbs.Log(), c.log) << c.what << ", " << f.what;
+    }
+  }
+  // The start line and the error entry are one group each, too.
+  FakeBbs bbs;
+  RunContext ctx = bbs.LoadedContext();
+  bbs.fs.AddFile(kSysopLog, kExisting + "\x1A");
+  bbs.fs.LimitSize(kSysopLog, kExisting.size() + kHead.size() + 3);
+  SysopLog log(ctx);
+  EXPECT_EQ(ErrorOf([&] { log.WriteStartLine(); }), kDiskWriteError);
+  EXPECT_EQ(ErrorOf([&] { log.WriteErrorEntry({"one", "two"}); }), kDiskWriteError);
+  EXPECT_EQ(bbs.Log(), kExisting + "\x1A");
 }
 
 TEST(SysopLogTest, MissingLogIsNeverCreated) {

@@ -5,22 +5,6 @@
 #include "platform/error.h"
 
 namespace vestran {
-namespace {
-
-// Appends to a text file that may not exist yet.
-void AppendCreating(FileSystem& fs, const std::string& name, const std::string& bytes) {
-  std::unique_ptr<File> file;
-  try {
-    file = fs.Open(name, OpenMode::kAppend);
-  } catch (const RunError& e) {
-    if (e.code() != kFileNotFound) throw;
-    file = fs.Open(name, OpenMode::kCreate);
-  }
-  file->Append(bytes.data(), bytes.size());
-  file->Close();
-}
-
-}  // namespace
 
 void RunCommand(RunContext& ctx, const std::string& line, const std::function<void()>& builtin) {
   std::optional<std::string> comspec = ctx.platform.env.Get("COMSPEC");
@@ -59,7 +43,8 @@ void ZipFilesBuiltin(RunContext& ctx, const std::string& archive, const std::str
             " left as it was\r\n";
   }
   try {
-    AppendCreating(ctx.fs(), report, text);
+    // Whole lines in place of a closing Ctrl-Z, so DOS tools read the report.
+    ctx.fs().AppendText(report, text, /*create_if_missing=*/true);
   } catch (const RunError&) {
     // A report that cannot be written is lost, as an interpreter's would be.
   }

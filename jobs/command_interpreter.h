@@ -32,7 +32,9 @@ void DeleteFileBuiltin(RunContext& ctx, const std::string& name);
 
 // "Pkzip ARCHIVE PATTERN >>REPORT": adds the files of the pattern to the
 // archive (archiver.h) and appends a short report of what it added, or why
-// it added nothing, to REPORT.  Nothing here ends the run: the jobs check
+// it added nothing, to REPORT: created when missing, otherwise appended as a
+// DOS tool appends to a text file (FileSystem::AppendText), whole or not at
+// all and in place of a closing Ctrl-Z.  Nothing here ends the run: the jobs check
 // none of the archiver's work.
 void ZipFilesBuiltin(RunContext& ctx, const std::string& archive, const std::string& pattern,
                      const std::string& report);

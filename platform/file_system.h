@@ -79,6 +79,29 @@ class FileSystem {
   // unmapped drive, a missing directory on the way).  This one (for file
   // systems without a Linux side) gives the name as it is.
   virtual std::string LinuxPath(const std::string& dos_name) { return dos_name; }
+
+  // Appends `lines`, whole CR LF lines, to a DOS text file the way DOS
+  // programs append to one, so that the BBS and its DOS tools read them:
+  //
+  //   - A file that ends in Ctrl-Z (0x1A), as many DOS editors and tools
+  //     leave a text file, gets the lines from the first 0x1A among its last
+  //     128 bytes on: that 0x1A and whatever follows it are cut off and the
+  //     lines are written in their place (a DOS reader stops at the 0x1A, so
+  //     lines after it would never be seen).  No 0x1A is added afterwards,
+  //     as DOS appenders add none.  A 0x1A earlier in the file stays.
+  //   - The lines are written in one piece to the end of the file, which is
+  //     opened for appending: a line the BBS appends meanwhile is never
+  //     overwritten.
+  //   - Whole or not at all: when the write fails (a full disk, a file-size
+  //     limit), the file is cut back to its length before the lines and the
+  //     bytes cut off for them are put back, byte for byte, so the BBS's
+  //     next line is never glued to a piece of these.  Then error 101 at
+  //     "write NAME".
+  //
+  // A missing file is created (empty) when `create_if_missing`, otherwise
+  // error 2 at "append NAME"; a name that is not a regular file is error 5.
+  virtual void AppendText(const std::string& dos_name, const std::string& lines,
+                          bool create_if_missing) = 0;
 };
 
 // "verb name", the location part of a run-time error report.

@@ -19,6 +19,8 @@ class PosixFileSystem : public FileSystem {
   // Made absolute from the working directory, for a message that is read
   // elsewhere (cron's mail).
   std::string LinuxPath(const std::string& dos_name) override;
+  void AppendText(const std::string& dos_name, const std::string& lines,
+                  bool create_if_missing) override;  // posix_text_append.cc
 
  private:
   const Environment& env_;

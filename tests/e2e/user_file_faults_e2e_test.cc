@@ -1,5 +1,6 @@
-// What the rewrite of the user file leaves when a run stops in the middle:
-// a write that fails (a file-size limit) and a kill at a random moment.
+// What the rewrite of the user file writes (only the records that changed,
+// seen through strace) and what it leaves when a run stops in the middle: a
+// write that fails (a file-size limit) and a kill at a random moment.
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -8,9 +9,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <random>
+#include <regex>
 #include <thread>
 
 #include "bbsdata/record_writers.h"
@@ -105,9 +110,16 @@ TEST(UserFileFaultE2eTest, FileSizeLimitDuringBonusPass) {
     const std::string now = tree.Read(kUsers);
     ASSERT_EQ(now.size(), before.size());
     EXPECT_EQ(MixedRecords(now, before, after), std::vector<size_t>{}) << limit;
+    // Every record before the one the limit falls in keeps its award, also
+    // those written with the failing write; that record and the rest are as
+    // they were.  Record 0 is never written.
+    const size_t failing = limit / kSize;
     EXPECT_EQ(now.substr(0, kSize), before.substr(0, kSize));
-    // What was written whole before the failing write stays given.
-    EXPECT_NE(now.substr(kSize, kSize), before.substr(kSize, kSize)) << limit;
+    EXPECT_TRUE(testing::SameBytes(now.substr(kSize, (failing - 1) * kSize),
+                                   after.substr(kSize, (failing - 1) * kSize)))
+        << limit;
+    EXPECT_TRUE(testing::SameBytes(now.substr(failing * kSize), before.substr(failing * kSize)))
+        << limit;
   }
 }
 
@@ -130,10 +142,14 @@ TEST(UserFileFaultE2eTest, FileSizeLimitDuringRankingPassAndCopy) {
     run = tree.RunVestran({"-M", "BULL1", "C:\\RG\\"}, {{"COMSPEC", "/bin/true"}});
   }
   EXPECT_EQ(run.status, 101);
+  EXPECT_EQ(run.err, "Runtime error 101 at write C:\\RG\\DATA\\Users.dat.\n");
   std::string now = tree.Read(kUsers);
   ASSERT_EQ(now.size(), before.size());
   EXPECT_EQ(MixedRecords(now, before, after), std::vector<size_t>{});
-  EXPECT_NE(now, before);
+  // Records 1 to 149 ranked, record 150 (where the limit falls) and the rest
+  // as they were.
+  EXPECT_TRUE(testing::SameBytes(now.substr(0, 150 * kSize), after.substr(0, 150 * kSize)));
+  EXPECT_TRUE(testing::SameBytes(now.substr(150 * kSize), before.substr(150 * kSize)));
 
   // The built-in copy fails first: the user file is not touched, the older
   // Users.Bak stays, no temporary file is left.
@@ -150,6 +166,117 @@ TEST(UserFileFaultE2eTest, FileSizeLimitDuringRankingPassAndCopy) {
   for (const auto& entry : std::filesystem::directory_iterator(tree.work())) {
     EXPECT_EQ(entry.path().filename().string().find(".vestran-tmp"), std::string::npos);
   }
+}
+
+// One write to the user file, as the system call saw it.
+struct UserWrite {
+  uint64_t pos;
+  uint64_t size;
+  bool operator==(const UserWrite&) const = default;
+};
+void PrintTo(const UserWrite& w, std::ostream* os) {
+  *os << "{record " << w.pos / kSize << " +" << w.pos % kSize << ", " << w.size / kSize
+      << " records +" << w.size % kSize << "}";
+}
+
+// The writes that write back what changed from `before` to `after`: each
+// run of consecutive changed records of a block of 42 (from record 1 on) is
+// one write.
+std::vector<UserWrite> RunsOfChanges(const std::string& before, const std::string& after) {
+  std::vector<UserWrite> writes;
+  const size_t count = before.size() / kSize;
+  auto changed = [&](size_t i) {
+    return before.compare(i * kSize, kSize, after, i * kSize, kSize) != 0;
+  };
+  for (size_t block = 1; block < count; block += kBlockRecords) {
+    const size_t end = std::min(count, block + kBlockRecords);
+    for (size_t i = block; i < end;) {
+      if (!changed(i)) {
+        ++i;
+        continue;
+      }
+      size_t run_end = i + 1;
+      while (run_end < end && changed(run_end)) ++run_end;
+      writes.push_back({i * kSize, (run_end - i) * kSize});
+      i = run_end;
+    }
+  }
+  return writes;
+}
+
+// Runs vestran under strace and returns the writes it made to the user file
+// (pwrite64 with its offset; a plain write would show as an offset of ~0).
+std::vector<UserWrite> TracedUserWrites(const Tree& tree, const std::vector<std::string>& args,
+                                        RunResult& run) {
+  const std::string trace = tree.root() + "/strace.out";
+  std::vector<std::string> strace_args = {"-f", "-y",  "-e",       "trace=pwrite64,write",
+                                          "-o", trace, VESTRAN_BIN};
+  strace_args.insert(strace_args.end(), args.begin(), args.end());
+  // LeakSanitizer cannot work under ptrace: a sanitizer build checks for
+  // leaks in the other runs.
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  const std::string asan_options = std::string(asan ? asan : "") + ":detect_leaks=0";
+  run = tree.Run("/usr/bin/strace", strace_args, {{"ASAN_OPTIONS", asan_options}});
+  std::ifstream in(trace);
+  EXPECT_TRUE(in.good()) << "strace (scripts/install-deps installs it): " << run.err;
+  // 1234 pwrite64(3</tmp/.../DATA/Users.dat>, "\4USER"..., 3134, 1567) = 3134
+  const std::regex pwrite(R"(pwrite64\(\d+<[^>]*/DATA/Users\.dat>, .*, (\d+), (\d+)\) += (\d+))");
+  const std::regex write(R"(\bwrite\(\d+<[^>]*/DATA/Users\.dat>)");
+  std::vector<UserWrite> writes;
+  for (std::string line; std::getline(in, line);) {
+    std::smatch m;
+    if (std::regex_search(line, m, pwrite)) {
+      writes.push_back({std::stoull(m[2]), std::stoull(m[1])});
+      EXPECT_EQ(m[1], m[3]) << line;
+    } else if (std::regex_search(line, write)) {
+      writes.push_back({~uint64_t{0}, 0});
+    }
+  }
+  return writes;
+}
+
+// The BBS may rewrite a caller's record while the caller is online: the
+// write-back of the bonus and of the ranking touches only the records whose
+// bytes changed, one write for each run of them, never one in between.
+TEST(UserFileFaultE2eTest, WriteBackTouchesOnlyChangedRecords) {
+  Tree tree;
+  WriteStandardBbs(tree);
+  LastCallerRecord caller;
+  caller.name = "Lucky";
+  tree.Write("C:\\RG\\DATA\\Laston.dat", EncodeLastCallerFile({caller}));
+  tree.Write("RandUset.dat", EncodeBonusSettings({1000, 60}));
+  std::vector<UserRecord> users(120);
+  for (size_t i = 0; i < users.size(); ++i) users[i].SetName("USER " + std::to_string(i));
+  // Runs of winners, one across the boundary of the blocks 1-42 and 43-84.
+  for (size_t i : {3, 4, 5, 9, 41, 42, 43, 44, 100}) users[i].SetName("LUCKY");
+  users[0].SetName("LUCKY");  // no user: never written
+  const std::string before = EncodeUserFile(users);
+  tree.Write(kUsers, before);
+
+  RunResult run;
+  std::vector<UserWrite> writes = TracedUserWrites(tree, {"-R", "BULL1", "C:\\RG\\"}, run);
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::string after = tree.Read(kUsers);
+  const std::vector<UserWrite> pass = {
+      {3 * kSize, 3 * kSize},  {9 * kSize, 1 * kSize},   {41 * kSize, 2 * kSize},
+      {43 * kSize, 2 * kSize}, {100 * kSize, 1 * kSize},
+  };
+  ASSERT_EQ(RunsOfChanges(before, after), pass);
+  std::vector<UserWrite> both = pass;  // the credits pass, then the minutes pass
+  both.insert(both.end(), pass.begin(), pass.end());
+  EXPECT_EQ(writes, both);
+
+  // The ranking: users outside the window, or with more messages than any
+  // row, keep their records, and those are never written.
+  tree.Write("Plevorin.Cfg", RankTable());
+  const std::string ranked_before = ManyUsers(300);
+  tree.Write(kUsers, ranked_before);
+  writes = TracedUserWrites(tree, {"-M", "BULL1", "C:\\RG\\"}, run);
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::string ranked = tree.Read(kUsers);
+  const std::vector<UserWrite> expected = RunsOfChanges(ranked_before, ranked);
+  ASSERT_GT(expected.size(), 300 / kBlockRecords + 1);  // unchanged records between the writes
+  EXPECT_EQ(writes, expected);
 }
 
 // Starts vestran in the tree's work folder and returns its process id.

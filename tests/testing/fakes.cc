@@ -25,6 +25,7 @@ class FakeFile : public File {
 
   void WriteAt(uint64_t pos, const void* buf, size_t n) override {
     if (!writable_) throw RunError(kAccessDenied, Where("write", name_));
+    fs_.writes_[key_].push_back({pos, n});
     fs_.MaybeFail(key_, FakeFileSystem::Op::kWrite, "write", name_);
     std::string& data = Data();
     size_t fits = n;
@@ -154,6 +155,42 @@ void FakeFileSystem::ReplaceWhole(const std::string& dos_name, const std::string
   MaybeFail(key, Op::kReplace, "create", dos_name);
   if (!DirectoryExists(ParentKey(key))) throw RunError(kPathNotFound, Where("create", dos_name));
   files_[key] = bytes;
+}
+
+std::vector<FakeFileSystem::WriteCall> FakeFileSystem::Writes(const std::string& dos_name) const {
+  auto it = writes_.find(Key(dos_name));
+  return it == writes_.end() ? std::vector<WriteCall>() : it->second;
+}
+
+void FakeFileSystem::AppendText(const std::string& dos_name, const std::string& lines,
+                                bool create_if_missing) {
+  opens_.push_back("open " + dos_name);
+  std::string key = Key(dos_name);
+  MaybeFail(key, Op::kOpen, "append", dos_name);
+  if (!DirectoryExists(ParentKey(key))) throw RunError(kPathNotFound, Where("append", dos_name));
+  if (directories_.count(key)) throw RunError(kAccessDenied, Where("append", dos_name));
+  if (!files_.count(key)) {
+    if (!create_if_missing) throw RunError(kFileNotFound, Where("append", dos_name));
+    files_[key].clear();
+  }
+  std::string& data = files_[key];
+  size_t cut = data.size();
+  if (!data.empty()) {
+    read_calls_++;
+    MaybeFail(key, Op::kRead, "read", dos_name);
+    size_t z = data.find('\x1A', data.size() - std::min<size_t>(128, data.size()));
+    if (z != std::string::npos) cut = z;
+  }
+  const std::string tail = data.substr(cut);
+  data.resize(cut);
+  try {
+    FakeFile(*this, key, dos_name, /*writable=*/true).Append(lines.data(), lines.size());
+  } catch (const RunError&) {
+    std::string& now = files_[key];
+    now.resize(cut);
+    now += tail;
+    throw;
+  }
 }
 
 ScriptedKeyBytes::ScriptedKeyBytes(const std::string& bytes) {

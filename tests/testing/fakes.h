@@ -5,6 +5,7 @@
 
 #include <map>
 #include <memory>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -44,14 +45,31 @@ class FakeFileSystem : public FileSystem {
   // bytes; what fits is written first, as a full disk does.
   void LimitSize(const std::string& dos_name, uint64_t limit);
 
-  // "open NAME" lines of every Open, in order, as the program spelled the name.
+  // "open NAME" lines of every Open (and AppendText), in order, as the
+  // program spelled the name.
   const std::vector<std::string>& opens() const { return opens_; }
   int read_calls() const { return read_calls_; }
+
+  // One write asked of a file: where it began and how many bytes it was to
+  // write, whether it then failed or not.
+  struct WriteCall {
+    uint64_t pos;
+    uint64_t size;
+    bool operator==(const WriteCall&) const = default;
+  };
+  // The writes to `dos_name` (WriteAt, Append and the write of AppendText),
+  // in order.
+  std::vector<WriteCall> Writes(const std::string& dos_name) const;
 
   std::unique_ptr<File> Open(const std::string& dos_name, OpenMode mode) override;
   bool CanOpenForReading(const std::string& dos_name) override;
   void Remove(const std::string& dos_name) override;
   void ReplaceWhole(const std::string& dos_name, const std::string& bytes) override;
+  // As the real one (file_system.h): the write honours LimitSize and FailOn
+  // kWrite, the look at the end honours FailOn kRead, and a failure leaves
+  // the file exactly as it was.
+  void AppendText(const std::string& dos_name, const std::string& lines,
+                  bool create_if_missing) override;
 
  private:
   friend class FakeFile;
@@ -72,7 +90,12 @@ class FakeFileSystem : public FileSystem {
   std::map<std::string, uint64_t> limits_;
   std::vector<std::string> opens_;
   int read_calls_ = 0;
+  std::map<std::string, std::vector<WriteCall>> writes_;  // key -> writes
 };
+
+inline void PrintTo(const FakeFileSystem::WriteCall& w, std::ostream* os) {
+  *os << "{" << w.pos << ", " << w.size << "}";
+}
 
 class FakeClock : public Clock {
  public:

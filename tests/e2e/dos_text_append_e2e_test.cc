@@ -1,0 +1,135 @@
+// The sysop log and Back.log stay readable by the BBS's DOS programs: lines
+// go in place of a closing Ctrl-Z, and a group of lines that cannot be
+// written whole leaves the file exactly as it was.
+#include <signal.h>
+#include <sys/resource.h>
+
+#include <gtest/gtest.h>
+
+#include "tests/e2e/e2e_harness.h"
+#include "tests/testing/same_bytes.h"
+
+namespace vestran::e2e {
+namespace {
+
+const std::string kLog = "C:\\RG\\LOGS\\Sysop.log";
+const std::string kHead = "|15[VESTRAN 1.8\xE1   ] Started on 08/14/94 @ ";
+const std::string kCompletion = "\xFE VESTRAN 1.8\xE1    Operation Complete!\r\n";
+constexpr size_t kStartLineSize = 53;  // the head, HH:MM:SS and CR LF
+
+// A log the BBS has written for a while: large enough that the run's other
+// files (the screen dump) fit under the file-size limits set below.
+std::string BbsLog() {
+  std::string log;
+  for (int i = 0; log.size() < 6000; ++i) {
+    log += "|07 11:" + std::to_string(10 + i % 50) + " pm |15Caller " + std::to_string(i) +
+           " |07logged on\r\n";
+  }
+  return log;
+}
+
+// Sets the file-size limit of this process and of the programs it starts.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    ::getrlimit(RLIMIT_FSIZE, &saved_);
+    rlimit limit = saved_;
+    limit.rlim_cur = bytes;
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    ::signal(SIGXFSZ, SIG_IGN);
+  }
+  ~FileSizeLimit() { ::setrlimit(RLIMIT_FSIZE, &saved_); }
+
+ private:
+  rlimit saved_;
+};
+
+// The run's start and completion lines, after `kept` bytes of the old log.
+void ExpectRunLinesAfter(const std::string& log, const std::string& kept) {
+  ASSERT_EQ(log.size(), kept.size() + kStartLineSize + kCompletion.size())
+      << log.substr(kept.size());
+  EXPECT_TRUE(testing::SameBytes(log.substr(0, kept.size()), kept));
+  EXPECT_EQ(log.substr(kept.size(), kHead.size()), kHead);
+  EXPECT_TRUE(IsTimeStamp(log.substr(kept.size() + kHead.size(), 8)));
+  EXPECT_EQ(log.substr(kept.size() + kHead.size() + 8), "\r\n" + kCompletion);
+}
+
+TEST(DosTextAppendE2eTest, SysopLogLinesTakeThePlaceOfAClosingCtrlZ) {
+  const std::string bbs = BbsLog();
+  struct Case {
+    const char* what;
+    std::string log;
+    std::string kept;  // the bytes before the run's lines
+  };
+  const Case cases[] = {
+      {"no 0x1A", bbs, bbs},
+      {"0x1A at the end", bbs + "\x1A", bbs},
+      {"0x1A and junk", bbs + "\x1A" + std::string(60, '\0') + "\x1A", bbs},
+      // A 0x1A further back than 128 bytes is part of the BBS's text.
+      {"0x1A earlier", "old\x1A" + bbs, "old\x1A" + bbs},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Tree tree;
+    WriteStandardBbs(tree);
+    tree.Write(kLog, c.log);
+    RunResult run = tree.RunVestran({"-X", "BULL1", "C:\\RG\\"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    ExpectRunLinesAfter(tree.Read(kLog), c.kept);
+  }
+}
+
+// The limit falls inside a group of lines: that group leaves no byte behind
+// and the log's closing 0x1A is back; the groups before it stay.
+TEST(DosTextAppendE2eTest, FailedSysopLogAppendLeavesTheLogAsItWas) {
+  const std::string bbs = BbsLog();
+  for (const std::string& ending :
+       {std::string(""), std::string("\x1A"), std::string("\x1A") + "junk after the end"}) {
+    SCOPED_TRACE("ending of " + std::to_string(ending.size()) + " bytes");
+    const std::string log = bbs + ending;
+    Tree tree;
+    WriteStandardBbs(tree);
+
+    // The start line does not fit: the log is as it was, byte for byte.
+    tree.Write(kLog, log);
+    RunResult run;
+    {
+      FileSizeLimit fsize(log.size() + 10);
+      run = tree.RunVestran({"-X", "BULL1", "C:\\RG\\"});
+    }
+    EXPECT_EQ(run.status, 101);
+    EXPECT_EQ(run.err, "Runtime error 101 at write C:\\RG\\LOGS\\Sysop.log.\n");
+    EXPECT_TRUE(testing::SameBytes(tree.Read(kLog), log));
+
+    // The start line fits in place of the 0x1A, the completion line does not.
+    tree.Write(kLog, log);
+    {
+      FileSizeLimit fsize(bbs.size() + kStartLineSize + 10);
+      run = tree.RunVestran({"-X", "BULL1", "C:\\RG\\"});
+    }
+    EXPECT_EQ(run.status, 101);
+    const std::string now = tree.Read(kLog);
+    ASSERT_EQ(now.size(), bbs.size() + kStartLineSize);
+    EXPECT_TRUE(testing::SameBytes(now.substr(0, bbs.size()), bbs));
+    EXPECT_EQ(now.substr(bbs.size(), kHead.size()), kHead);
+    EXPECT_EQ(now.substr(now.size() - 2), "\r\n");
+  }
+}
+
+// The built-in archiver's report goes to Back.log as DOS tools append to it.
+TEST(DosTextAppendE2eTest, BackLogReportTakesThePlaceOfAClosingCtrlZ) {
+  Tree tree;
+  WriteStandardBbs(tree);
+  const std::string earlier = "PKZIP report of an earlier night\r\n";
+  tree.Write("Back.log", earlier + "\x1A");
+  RunResult run = tree.RunVestran({"-BK", "BULL1", "C:\\RG\\"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::string report = tree.Read("Back.log");
+  const std::string head = earlier + "Vestran Pkzip: KORVDATA.ZAR <- C:\\RG\\DATA\\*.*\r\n";
+  EXPECT_EQ(report.substr(0, head.size()), head);
+  EXPECT_EQ(report.find('\x1A'), std::string::npos);
+  EXPECT_EQ(report.substr(report.size() - 2), "\r\n");
+}
+
+}  // namespace
+}  // namespace vestran::e2e
