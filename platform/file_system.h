@@ -67,6 +67,11 @@ class FileSystem {
   // either the old file or the new one.
   virtual void ReplaceWhole(const std::string& dos_name, const std::string& bytes) = 0;
 
+  // Replaces the file at the Linux path `host_path` in the same way.  The
+  // path is taken as written: no drive, no search without regard to case.
+  // For files that the user names by their Linux path (the screen dump).
+  virtual void ReplaceHostFile(const std::string& host_path, const std::string& bytes) = 0;
+
   // Copies the file `from` over the file `to` in the same way: the copy is
   // written beside `to` under a temporary name and renamed into place, so
   // that a failure or a kill leaves either the old `to` or a whole copy.

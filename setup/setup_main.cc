@@ -11,8 +11,16 @@
 #include "platform/posix_file_system.h"
 #include "platform/stdin_keyboard.h"
 #include "platform/streams.h"
+#include "platform/temporary_file.h"
 #include "platform/tones.h"
 #include "setup/editors.h"
+
+namespace {
+
+// The names of vestran-setup's temporary files (platform/temporary_file.h).
+constexpr char kTemporaryPrefix[] = ".vestran-setup-tmp-";
+
+}  // namespace
 
 int main() {
   // A file-size limit or a closed output must fail the write, not kill the
@@ -20,8 +28,11 @@ int main() {
   std::signal(SIGXFSZ, SIG_IGN);
   std::signal(SIGPIPE, SIG_IGN);
 
+  // What a killed run left beside the settings files.
+  vestran::RemoveLeftoverTemporaries(".", kTemporaryPrefix);
+
   vestran::ProcessEnvironment env;
-  vestran::PosixFileSystem fs(env);
+  vestran::PosixFileSystem fs(env, kTemporaryPrefix);
   vestran::ProcessStreams streams;
   vestran::SystemToneGenerator tones(STDOUT_FILENO);
   vestran::Console console(streams, tones);

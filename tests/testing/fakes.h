@@ -52,6 +52,9 @@ class FakeFileSystem : public FileSystem {
   bool CanOpenForReading(const std::string& dos_name) override;
   void Remove(const std::string& dos_name) override;
   void ReplaceWhole(const std::string& dos_name, const std::string& bytes) override;
+  // Kept among the other files, under the path as a name (a test names the
+  // dump "screen.dmp" and reads it back with Contents).
+  void ReplaceHostFile(const std::string& host_path, const std::string& bytes) override;
 
  private:
   friend class FakeFile;
