@@ -62,8 +62,8 @@ class FileSystem {
   // Removes a file; a missing one is error 2.
   virtual void Remove(const std::string& dos_name) = 0;
 
-  // Replaces the file with `bytes` as a whole: written beside it under a
-  // temporary name and renamed into place, so that a failure or a kill leaves
+  // Replaces the file with `bytes` as a whole: written beside it as a
+  // temporary file and renamed into place, so that a failure or a kill leaves
   // either the old file or the new one.
   virtual void ReplaceWhole(const std::string& dos_name, const std::string& bytes) = 0;
 
@@ -73,7 +73,7 @@ class FileSystem {
   virtual void ReplaceHostFile(const std::string& host_path, const std::string& bytes) = 0;
 
   // Copies the file `from` over the file `to` in the same way: the copy is
-  // written beside `to` under a temporary name and renamed into place, so
+  // written beside `to` as a temporary file and renamed into place, so
   // that a failure or a kill leaves either the old `to` or a whole copy.
   // This one reads `from` into memory; the real file system streams it, and
   // refuses (error 5, nothing written) a `to` that is the same file as `from`.
