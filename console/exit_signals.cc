@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <linux/kd.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -12,7 +13,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/dos_path.h"
+#include "platform/temporary_file.h"
 
 namespace vestran {
 namespace {
@@ -24,7 +25,9 @@ constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
 // allocates nor looks a name up.
 const Screen* guarded_screen = nullptr;
 std::string dump_path;  // empty: no dump
+std::string dump_dir;   // the directory that holds it
 std::string temp_path;  // beside it, renamed over it once written
+bool unnamed_allowed = false;
 int terminal_fd = -1;
 struct sigaction previous[std::size(kSignals)];
 bool caught[std::size(kSignals)];
@@ -43,18 +46,59 @@ bool WriteAll(int fd, const void* data, size_t n) {
   return true;
 }
 
-// The dump as Screen::Dump makes it, through a temporary file and a rename
-// as at every other end, so that the file is either the old one or whole.
+// "/proc/self/fd/N", the name through which an unnamed file is linked in,
+// formatted by hand.
+void FormatProcPath(int fd, char (&path)[32]) {
+  static constexpr char kHead[] = "/proc/self/fd/";
+  std::memcpy(path, kHead, sizeof kHead - 1);
+  char digits[12];
+  int n = 0;
+  unsigned value = static_cast<unsigned>(fd);
+  do {
+    digits[n++] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value != 0);
+  char* at = path + sizeof kHead - 1;
+  while (n > 0) *at++ = digits[--n];
+  *at = '\0';
+}
+
+// The dump as Screen::Dump makes it, made whole before it takes the dump's
+// name as at every other end (platform/temporary_file.h, here without its
+// allocations): unnamed where the file system allows it, so that a second
+// signal or a kill in the middle leaves nothing, else under `temp_path`.
 void WriteDump() {
   uint8_t bytes[kScreenImageSize + 2];
   std::memcpy(bytes, guarded_screen->image().data(), kScreenImageSize);
   bytes[kScreenImageSize] = static_cast<uint8_t>(guarded_screen->cursor_column());
   bytes[kScreenImageSize + 1] = static_cast<uint8_t>(guarded_screen->cursor_row());
-  int fd = ::open(temp_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return;
+  int fd = -1;
+  if (unnamed_allowed) {
+    fd = ::open(dump_dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return;
+  }
+  const bool unnamed = fd >= 0;
+  // A file of this name can only be left by an earlier process of the same
+  // id; it is in the way of the link or of the exclusive create.
+  ::unlink(temp_path.c_str());
+  if (!unnamed) {
+    fd = ::open(temp_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0) return;
+  }
   bool written = WriteAll(fd, bytes, sizeof bytes);
+  struct stat old;
+  if (written && ::stat(dump_path.c_str(), &old) == 0) ::fchmod(fd, old.st_mode & 07777);
+  bool named = !unnamed;
+  if (written && unnamed) {
+    char proc_path[32];
+    FormatProcPath(fd, proc_path);
+    named = ::linkat(AT_FDCWD, proc_path, AT_FDCWD, temp_path.c_str(), AT_SYMLINK_FOLLOW) == 0;
+    written = named;
+  }
   if (::close(fd) != 0) written = false;
-  if (!written || ::rename(temp_path.c_str(), dump_path.c_str()) != 0) ::unlink(temp_path.c_str());
+  if (named && (!written || ::rename(temp_path.c_str(), dump_path.c_str()) != 0)) {
+    ::unlink(temp_path.c_str());
+  }
 }
 
 void OnExitSignal(int signal) {
@@ -72,20 +116,17 @@ void OnExitSignal(int signal) {
 
 }  // namespace
 
-ExitSignalGuard::ExitSignalGuard(const Screen& screen, const Environment& env, int fd) {
+ExitSignalGuard::ExitSignalGuard(const Screen& screen, const Environment& env, int fd,
+                                 const std::string& temporary_prefix) {
   guarded_screen = &screen;
   terminal_fd = fd;
   dump_path.clear();
   std::optional<std::string> name = env.Get("VESTRAN_SCREEN_DUMP");
   if (name && !name->empty()) {
-    ResolvedPath path = ResolveDosPath(*name, env);
-    if (path.error == 0) {
-      dump_path = path.host;
-      size_t slash = dump_path.rfind('/');
-      std::string dir = slash == std::string::npos ? "." : dump_path.substr(0, slash + 1);
-      if (slash == std::string::npos) dir += "/";
-      temp_path = dir + ".vestran-tmp-dump-" + std::to_string(::getpid());
-    }
+    dump_path = *name;
+    dump_dir = DirectoryOf(dump_path);
+    temp_path = dump_dir + "/" + temporary_prefix + "dump-" + std::to_string(::getpid());
+    unnamed_allowed = ::access("/proc/self/fd", X_OK) == 0;
   }
 
   struct sigaction action = {};

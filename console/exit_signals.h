@@ -10,6 +10,8 @@
 #ifndef VESTRAN_CONSOLE_EXIT_SIGNALS_H_
 #define VESTRAN_CONSOLE_EXIT_SIGNALS_H_
 
+#include <string>
+
 #include "console/screen.h"
 #include "platform/environment.h"
 
@@ -19,9 +21,11 @@ class ExitSignalGuard {
  public:
   // Catches the signals for as long as the guard lives.  `screen` must
   // outlive it; `terminal_fd` is standard output when it is a terminal,
-  // else -1.  The dump's file name is looked up now, as the end of a run
-  // would look it up.
-  ExitSignalGuard(const Screen& screen, const Environment& env, int terminal_fd);
+  // else -1.  The dump's file name (a Linux path, as at every other end) is
+  // read now; its temporary file is named with the program's
+  // `temporary_prefix` (platform/temporary_file.h).
+  ExitSignalGuard(const Screen& screen, const Environment& env, int terminal_fd,
+                  const std::string& temporary_prefix);
   ~ExitSignalGuard();
 
   ExitSignalGuard(const ExitSignalGuard&) = delete;

@@ -11,7 +11,7 @@ void WriteScreenDump(const Environment& env, FileSystem& fs, Console& console) {
   std::optional<std::string> path = env.Get("VESTRAN_SCREEN_DUMP");
   if (!path || path->empty()) return;
   try {
-    fs.ReplaceWhole(*path, console.screen().Dump());
+    fs.ReplaceHostFile(*path, console.screen().Dump());
   } catch (const RunError& e) {
     console.ReportLine("screen dump not written: " + e.Report());
   }

@@ -9,7 +9,9 @@
 namespace vestran {
 
 // Writes the console's screen (Screen::Dump) to the file that
-// VESTRAN_SCREEN_DUMP names, if it is set, replacing it.  A failure is
+// VESTRAN_SCREEN_DUMP names, if it is set, replacing it.  The name is a
+// Linux path, taken as written: no drive letters, and no other file whose
+// name differs only in case is touched.  A failure is
 // reported on standard error and changes nothing else: the dump is a
 // by-product of the run, never its result.
 void WriteScreenDump(const Environment& env, FileSystem& fs, Console& console);

@@ -25,6 +25,8 @@ void LockRun(RunContext& ctx, const std::string& config_file) {
   if (ctx.fs().CanOpenForReading(config_file)) {
     LockForRun(*locks, kProgram, kConfigFile, ctx.fs().LinuxPath(config_file), ctx.notes);
   }
+  // What a killed run left in the work folder (Users.Bak, the archives).
+  ctx.fs().RemoveLeftoverTemporaries();
 }
 
 bool RewritesUserFile(const RunContext& ctx) {

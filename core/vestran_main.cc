@@ -15,6 +15,13 @@
 #include "platform/tones.h"
 #include "platform/zip_archiver.h"
 
+namespace {
+
+// The names of vestran's temporary files (platform/temporary_file.h).
+constexpr char kTemporaryPrefix[] = ".vestran-tmp-";
+
+}  // namespace
+
 int main(int argc, char** argv) {
   // A file-size limit must fail the write (error 101), and a closed
   // standard error must not stop the run: neither may kill it.
@@ -22,16 +29,16 @@ int main(int argc, char** argv) {
   std::signal(SIGPIPE, SIG_IGN);
 
   vestran::ProcessEnvironment env;
-  vestran::PosixFileSystem fs(env);
+  vestran::PosixFileSystem fs(env, kTemporaryPrefix);
   vestran::SystemClock clock;
   vestran::ProcessStreams streams;
   vestran::SystemToneGenerator tones(STDOUT_FILENO);
   vestran::Console console(streams, tones);
-  vestran::ExitSignalGuard signals(console.screen(), env,
-                                   streams.OutputIsTerminal() ? STDOUT_FILENO : -1);
+  vestran::ExitSignalGuard signals(
+      console.screen(), env, streams.OutputIsTerminal() ? STDOUT_FILENO : -1, kTemporaryPrefix);
   vestran::ClockSeededRandom random(clock);
   vestran::PosixProcessRunner processes;
-  vestran::ZipArchiver archiver(env);
+  vestran::ZipArchiver archiver(env, kTemporaryPrefix);
   vestran::PosixRunLocks locks;
   vestran::Platform platform{fs, clock, env, console, random, processes, &archiver, &locks};
 

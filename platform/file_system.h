@@ -62,13 +62,18 @@ class FileSystem {
   // Removes a file; a missing one is error 2.
   virtual void Remove(const std::string& dos_name) = 0;
 
-  // Replaces the file with `bytes` as a whole: written beside it under a
-  // temporary name and renamed into place, so that a failure or a kill leaves
+  // Replaces the file with `bytes` as a whole: written beside it as a
+  // temporary file and renamed into place, so that a failure or a kill leaves
   // either the old file or the new one.
   virtual void ReplaceWhole(const std::string& dos_name, const std::string& bytes) = 0;
 
+  // Replaces the file at the Linux path `host_path` in the same way.  The
+  // path is taken as written: no drive, no search without regard to case.
+  // For files that the user names by their Linux path (the screen dump).
+  virtual void ReplaceHostFile(const std::string& host_path, const std::string& bytes) = 0;
+
   // Copies the file `from` over the file `to` in the same way: the copy is
-  // written beside `to` under a temporary name and renamed into place, so
+  // written beside `to` as a temporary file and renamed into place, so
   // that a failure or a kill leaves either the old `to` or a whole copy.
   // This one reads `from` into memory; the real file system streams it, and
   // refuses (error 5, nothing written) a `to` that is the same file as `from`.
@@ -79,6 +84,12 @@ class FileSystem {
   // unmapped drive, a missing directory on the way).  This one (for file
   // systems without a Linux side) gives the name as it is.
   virtual std::string LinuxPath(const std::string& dos_name) { return dos_name; }
+
+  // Removes what a killed run of this program left in the current
+  // directory under its temporary names (platform/temporary_file.h).  Only
+  // called while the run holds the working directory's lock, so that no
+  // file of a running program is taken.  This one has nothing to remove.
+  virtual void RemoveLeftoverTemporaries() {}
 
   // Appends `lines`, whole CR LF lines, to a DOS text file the way DOS
   // programs append to one, so that the BBS and its DOS tools read them:

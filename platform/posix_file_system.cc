@@ -10,6 +10,7 @@
 
 #include "platform/dos_path.h"
 #include "platform/error.h"
+#include "platform/temporary_file.h"
 
 namespace vestran {
 namespace {
@@ -20,9 +21,12 @@ namespace {
 
 class PosixFile : public File {
  public:
-  PosixFile(int fd, std::string name) : fd_(fd), name_(std::move(name)) {}
+  // `owns_fd` false: the descriptor belongs to someone else (a temporary
+  // file) and is neither closed here nor by Close.
+  PosixFile(int fd, std::string name, bool owns_fd = true)
+      : fd_(fd), name_(std::move(name)), owns_fd_(owns_fd) {}
   ~PosixFile() override {
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_ >= 0 && owns_fd_) ::close(fd_);
   }
 
   const std::string& name() const override { return name_; }
@@ -79,7 +83,7 @@ class PosixFile : public File {
   }
 
   void Close() override {
-    if (fd_ < 0) return;
+    if (fd_ < 0 || !owns_fd_) return;
     int fd = fd_;
     fd_ = -1;
     if (::close(fd) != 0 && errno != EINTR) Fail(errno, true, "close", name_);
@@ -88,6 +92,7 @@ class PosixFile : public File {
  private:
   int fd_;
   std::string name_;
+  bool owns_fd_;
 };
 
 const char* VerbOf(OpenMode mode) {
@@ -154,49 +159,107 @@ void PosixFileSystem::Remove(const std::string& dos_name) {
 
 namespace {
 
-// The mode a file replaced at `host` keeps: its old one, or else `fallback`
-// less the umask, as a plain create would give it.
-mode_t ReplacementMode(const std::string& host, mode_t fallback) {
-  struct stat st;
-  if (::stat(host.c_str(), &st) == 0) return st.st_mode & 07777;
-  mode_t mask = ::umask(0);
-  ::umask(mask);
-  return fallback & ~mask;
+// How a file written beside another takes its place.
+struct Placement {
+  std::string host;  // the path it is renamed to
+  mode_t mode = 0;
+  bool keep_owner = false;  // gets `uid` and `gid`, those of the file it replaces
+  uid_t uid = 0;
+  gid_t gid = 0;
+};
+
+// Makes a temporary file beside `placement.host` (temporary_file.h), lets
+// `fill` write it, gives it its mode (and owner) and renames it over the
+// file.  On any failure the temporary file is gone and the file stays as it
+// was.  Errors name `dos_name`, the file as the program spelled it.
+void WriteBeside(const std::string& dos_name, const std::string& prefix, const Placement& placement,
+                 const std::function<void(PosixFile&)>& fill, bool sync) {
+  TemporaryFile temp;
+  if (int err = temp.Create(DirectoryOf(placement.host), prefix, 0600); err != 0) {
+    // The file itself is being made: a missing name is its directory.
+    if (err == ENOENT) throw RunError(kPathNotFound, Where("create", dos_name));
+    Fail(err, true, "create", dos_name);
+  }
+  PosixFile file(temp.fd(), dos_name, /*owns_fd=*/false);
+  fill(file);
+  if (sync && ::fsync(temp.fd()) != 0) Fail(errno, true, "write", dos_name);
+  // The owner first: a change of owner clears the set-id bits of the mode.
+  if (placement.keep_owner && ::fchown(temp.fd(), placement.uid, placement.gid) != 0) {
+    Fail(errno, true, "create", dos_name);
+  }
+  // A file system without Unix modes (vfat) refuses some of them; the file
+  // then has what that file system gives every file.
+  ::fchmod(temp.fd(), placement.mode);
+  if (int err = temp.CommitAs(placement.host); err != 0) Fail(err, true, "rename", dos_name);
 }
 
-// Creates a temporary file beside the file `dos_name` names, lets `fill`
-// write it, gives it `mode` and renames it over the file.  On any failure the
-// temporary file is removed and the file stays as it was.
-void WriteBeside(const std::string& dos_name, const Environment& env, mode_t fallback_mode,
-                 const std::function<void(PosixFile&)>& fill, bool sync) {
-  ResolvedPath path = ResolveDosPath(dos_name, env);
-  if (path.error != 0) throw RunError(path.error, Where("create", dos_name));
-  std::string dir = ".";
-  size_t slash = path.host.rfind('/');
-  if (slash != std::string::npos) dir = path.host.substr(0, slash == 0 ? 1 : slash);
-
-  std::string temp = dir + "/.vestran-tmp-XXXXXX";
-  int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-  if (fd < 0) Fail(errno, true, "create", dos_name);
-  PosixFile file(fd, dos_name);
-  try {
-    fill(file);
-    if (sync && ::fsync(fd) != 0) Fail(errno, true, "write", dos_name);
-    ::fchmod(fd, ReplacementMode(path.host, fallback_mode));
-    file.Close();
-    if (::rename(temp.c_str(), path.host.c_str()) != 0) Fail(errno, true, "rename", dos_name);
-  } catch (...) {
-    ::unlink(temp.c_str());
-    throw;
+// The file that `path` names once the symbolic links of its last component
+// are followed, a relative link from the directory that holds it; `path`
+// itself when it is no link.  A link to nothing gives the path it points
+// to, where the file is then created.  Returns 0 or an errno.
+int FollowLinks(std::string path, std::string& target) {
+  constexpr int kMaxLinks = 40;  // as the kernel allows in one lookup
+  for (int hop = 0; hop < kMaxLinks; ++hop) {
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0) {
+      if (errno != ENOENT) return errno;
+      target = path;
+      return 0;
+    }
+    if (!S_ISLNK(st.st_mode)) {
+      target = path;
+      return 0;
+    }
+    std::string link(static_cast<size_t>(st.st_size) + 1, '\0');
+    for (;;) {
+      ssize_t n = ::readlink(path.c_str(), link.data(), link.size());
+      if (n < 0) return errno;
+      if (static_cast<size_t>(n) < link.size()) {
+        link.resize(static_cast<size_t>(n));
+        break;
+      }
+      link.resize(link.size() * 2);  // the link changed meanwhile
+    }
+    if (link.empty()) return ENOENT;
+    path = link[0] == '/' ? link : DirectoryOf(path) + "/" + link;
   }
+  return ELOOP;
 }
 
 }  // namespace
 
 void PosixFileSystem::ReplaceWhole(const std::string& dos_name, const std::string& bytes) {
+  ResolvedPath path = ResolveDosPath(dos_name, env_);
+  if (path.error != 0) throw RunError(path.error, Where("create", dos_name));
+  Placement placement;
+  if (int err = FollowLinks(path.host, placement.host); err != 0) {
+    Fail(err, true, "create", dos_name);
+  }
+  struct stat st;
+  if (::stat(placement.host.c_str(), &st) == 0) {
+    // DOS never replaces a read-only file, whoever asks.
+    if ((st.st_mode & S_IWUSR) == 0) throw RunError(kAccessDenied, Where("create", dos_name));
+    placement.mode = st.st_mode & 07777;
+    // Only root can give a file away; anyone else's new file is their own.
+    placement.keep_owner = ::geteuid() == 0;
+    placement.uid = st.st_uid;
+    placement.gid = st.st_gid;
+  } else {
+    placement.mode = ReplacementMode(placement.host, 0666);
+  }
   WriteBeside(
-      dos_name, env_, 0666, [&](PosixFile& file) { file.WriteAt(0, bytes.data(), bytes.size()); },
-      /*sync=*/true);
+      dos_name, temporary_prefix_, placement,
+      [&](PosixFile& file) { file.WriteAt(0, bytes.data(), bytes.size()); }, /*sync=*/true);
+}
+
+void PosixFileSystem::ReplaceHostFile(const std::string& host_path, const std::string& bytes) {
+  if (host_path.empty()) throw RunError(kFileNotFound, Where("create", host_path));
+  Placement placement;
+  placement.host = host_path;
+  placement.mode = ReplacementMode(host_path, 0666);
+  WriteBeside(
+      host_path, temporary_prefix_, placement,
+      [&](PosixFile& file) { file.WriteAt(0, bytes.data(), bytes.size()); }, /*sync=*/true);
 }
 
 void PosixFileSystem::CopyWhole(const std::string& from, const std::string& to) {
@@ -217,8 +280,12 @@ void PosixFileSystem::CopyWhole(const std::string& from, const std::string& to) 
   // and forcing a large user file to the disk would take several times as
   // long as the copy itself.  (On ext4 the rename over the older copy starts
   // writing the new one out at once.)
+  if (target.error != 0) throw RunError(target.error, Where("create", to));
+  Placement placement;
+  placement.host = target.host;
+  placement.mode = ReplacementMode(target.host, st.st_mode & 0666);
   WriteBeside(
-      to, env_, st.st_mode & 0666,
+      to, temporary_prefix_, placement,
       [&](PosixFile& target) {
         // Reserving the space first finds a full disk before anything is
         // copied and lets the file system lay the copy out in one piece,
@@ -263,6 +330,10 @@ std::string PosixFileSystem::LinuxPath(const std::string& dos_name) {
     return base == "/" ? "/" + path.host : base + "/" + path.host;
   }
   return path.host;
+}
+
+void PosixFileSystem::RemoveLeftoverTemporaries() {
+  vestran::RemoveLeftoverTemporaries(".", temporary_prefix_);
 }
 
 }  // namespace vestran

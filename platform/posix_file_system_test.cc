@@ -13,6 +13,8 @@
 #include <functional>
 #include <set>
 #include <sstream>
+#include <utility>
+#include <vector>
 
 #include "platform/dos_path.h"
 #include "platform/error.h"
@@ -334,6 +336,199 @@ TEST_F(PosixFileSystemTest, CopyWholeReplacesTheCopyButNeverCopiesAFileOntoItsel
   EXPECT_EQ(after.st_ino, before.st_ino);
   EXPECT_EQ(ReadHost("DATA/USERS.DAT"), "the users");
   EXPECT_EQ(Entries("DATA"), (std::set<std::string>{"HARD.BAK", "LINK.BAK", "USERS.DAT"}));
+}
+
+// The mode, owner and kind of a file, and its contents.
+struct HostFile {
+  mode_t mode = 0;
+  uid_t uid = 0;
+  gid_t gid = 0;
+  bool link = false;
+};
+
+HostFile Inspect(const std::string& path) {
+  HostFile file;
+  struct stat st;
+  if (::lstat(path.c_str(), &st) == 0) file.link = S_ISLNK(st.st_mode);
+  if (::stat(path.c_str(), &st) == 0) {
+    file.mode = st.st_mode & 07777;
+    file.uid = st.st_uid;
+    file.gid = st.st_gid;
+  }
+  return file;
+}
+
+constexpr uid_t kOtherOwner = 65534;
+
+TEST_F(PosixFileSystemTest, ReplaceWholeRefusesAFileItsOwnerMayNotWrite) {
+  struct Case {
+    mode_t mode;
+    int code;
+  };
+  // Only the owner's write bit counts, as DOS's read-only attribute: group
+  // and others do not make the file writable, nor does running as root.
+  const Case cases[] = {
+      {0444, kAccessDenied},
+      {0400, kAccessDenied},
+      {0466, kAccessDenied},
+      {0000, kAccessDenied},
+      {0644, 0},
+      {0200, 0},
+  };
+  for (const Case& c : cases) {
+    WriteHost("Plevorin.Cfg", "old table");
+    ASSERT_EQ(::chmod((root_ + "/Plevorin.Cfg").c_str(), c.mode), 0);
+    EXPECT_EQ(ErrorOf([&] { fs_.ReplaceWhole("C:\\PLEVORIN.CFG", "new table"); }), c.code)
+        << std::oct << c.mode;
+    EXPECT_EQ(ReadHost("Plevorin.Cfg"), c.code == 0 ? "new table" : "old table")
+        << std::oct << c.mode;
+    EXPECT_EQ(Inspect(root_ + "/Plevorin.Cfg").mode, c.mode) << std::oct << c.mode;
+    EXPECT_EQ(Entries(), std::set<std::string>{"Plevorin.Cfg"}) << std::oct << c.mode;
+    ::unlink((root_ + "/Plevorin.Cfg").c_str());
+  }
+  try {
+    WriteHost("RandUset.dat", "1\r\n2\r\n");
+    ::chmod((root_ + "/RandUset.dat").c_str(), 0444);
+    fs_.ReplaceWhole("C:\\RandUset.dat", "3\r\n4\r\n");
+    ADD_FAILURE() << "a read-only file was replaced";
+  } catch (const RunError& e) {
+    EXPECT_EQ(e.Report(), "Runtime error 5 at create C:\\RandUset.dat.");
+  }
+}
+
+TEST_F(PosixFileSystemTest, ReplaceWholeRefusesAReadOnlyFileOfAnotherUser) {
+  // The same for a user who is not root, in a folder they may write to (so
+  // that a rename over the file would work).
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to play another user";
+  ASSERT_EQ(::chmod(root_.c_str(), 0777), 0);
+  WriteHost("Fdnet.dat", "old list");
+  const std::string path = root_ + "/Fdnet.dat";
+  ASSERT_EQ(::chown(path.c_str(), kOtherOwner, kOtherOwner), 0);
+  ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    if (::setresgid(kOtherOwner, kOtherOwner, kOtherOwner) != 0 ||
+        ::setresuid(kOtherOwner, kOtherOwner, kOtherOwner) != 0) {
+      ::_exit(250);
+    }
+    ::_exit(ErrorOf([&] { fs_.ReplaceWhole("C:\\FDNET.DAT", "new list"); }));
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), kAccessDenied);
+  EXPECT_EQ(ReadHost("Fdnet.dat"), "old list");
+  EXPECT_EQ(Entries(), std::set<std::string>{"Fdnet.dat"});
+}
+
+TEST_F(PosixFileSystemTest, ReplaceWholeWritesThroughASymbolicLink) {
+  const bool root = ::geteuid() == 0;
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> links;  // name -> what it holds
+    std::string target;                                      // relative to the scratch folder
+  };
+  MakeDir("bbs");
+  MakeDir("etc");
+  const Case cases[] = {
+      {"relative to the link's folder", {{"bbs/Plevorin.Cfg", "../etc/rank.cfg"}}, "etc/rank.cfg"},
+      {"absolute", {{"bbs/Plevorin.Cfg", root_ + "/etc/rank.cfg"}}, "etc/rank.cfg"},
+      {"a link to a link",
+       {{"bbs/Plevorin.Cfg", "second"}, {"bbs/second", "../etc/rank.cfg"}},
+       "etc/rank.cfg"},
+      {"beside the link", {{"bbs/Plevorin.Cfg", "rank.cfg"}}, "bbs/rank.cfg"},
+  };
+  for (const Case& c : cases) {
+    WriteHost(c.target, "old table");
+    const std::string target = root_ + "/" + c.target;
+    ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
+    if (root) {
+      ASSERT_EQ(::chown(target.c_str(), kOtherOwner, kOtherOwner), 0);
+    }
+    for (const auto& [name, holds] : c.links) {
+      ASSERT_EQ(::symlink(holds.c_str(), (root_ + "/" + name).c_str()), 0) << c.what;
+    }
+    const std::set<std::string> bbs_before = Entries("bbs");
+    const std::set<std::string> etc_before = Entries("etc");
+
+    fs_.ReplaceWhole("C:\\BBS\\plevorin.cfg", "new table");
+
+    EXPECT_EQ(ReadHost(c.target), "new table") << c.what;
+    for (const auto& [name, holds] : c.links) {
+      EXPECT_TRUE(Inspect(root_ + "/" + name).link) << c.what << ": " << name;
+      char buf[4096];
+      ssize_t n = ::readlink((root_ + "/" + name).c_str(), buf, sizeof buf);
+      EXPECT_EQ(std::string(buf, n > 0 ? static_cast<size_t>(n) : 0), holds) << c.what;
+    }
+    const HostFile after = Inspect(target);
+    EXPECT_FALSE(after.link) << c.what;
+    EXPECT_EQ(after.mode, 0640u) << c.what;
+    if (root) {
+      EXPECT_EQ(after.uid, kOtherOwner) << c.what;
+      EXPECT_EQ(after.gid, kOtherOwner) << c.what;
+    }
+    EXPECT_EQ(Entries("bbs"), bbs_before) << c.what;
+    EXPECT_EQ(Entries("etc"), etc_before) << c.what;
+    for (const auto& [name, holds] : c.links) ::unlink((root_ + "/" + name).c_str());
+    ::unlink(target.c_str());
+  }
+}
+
+TEST_F(PosixFileSystemTest, ReplaceWholeThroughABrokenOrReadOnlyLink) {
+  MakeDir("bbs");
+  MakeDir("etc");
+  // A link to nothing yet: the file is made where it points.
+  ASSERT_EQ(::symlink("../etc/new.dat", (root_ + "/bbs/RandUset.dat").c_str()), 0);
+  fs_.ReplaceWhole("C:\\bbs\\RandUset.dat", "25\r\n30\r\n");
+  EXPECT_TRUE(Inspect(root_ + "/bbs/RandUset.dat").link);
+  EXPECT_EQ(ReadHost("etc/new.dat"), "25\r\n30\r\n");
+
+  // A read-only target is refused, and so is a link that never ends.
+  WriteHost("etc/list.dat", "old list");
+  ASSERT_EQ(::chmod((root_ + "/etc/list.dat").c_str(), 0444), 0);
+  ASSERT_EQ(::symlink("../etc/list.dat", (root_ + "/bbs/Fdnet.dat").c_str()), 0);
+  EXPECT_EQ(ErrorOf([&] { fs_.ReplaceWhole("C:\\bbs\\Fdnet.dat", "new list"); }), kAccessDenied);
+  EXPECT_EQ(ReadHost("etc/list.dat"), "old list");
+  ASSERT_EQ(::symlink("loop.b", (root_ + "/bbs/loop.a").c_str()), 0);
+  ASSERT_EQ(::symlink("loop.a", (root_ + "/bbs/loop.b").c_str()), 0);
+  EXPECT_EQ(ErrorOf([&] { fs_.ReplaceWhole("C:\\bbs\\loop.a", "x"); }), kPathNotFound);
+  EXPECT_EQ(Entries("bbs"),
+            (std::set<std::string>{"Fdnet.dat", "RandUset.dat", "loop.a", "loop.b"}));
+  EXPECT_EQ(Entries("etc"), (std::set<std::string>{"list.dat", "new.dat"}));
+}
+
+TEST_F(PosixFileSystemTest, ReplaceWholeKeepsTheOwnerUnderRoot) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to give a file away";
+  WriteHost("Plevorin.Cfg", "old table");
+  const std::string path = root_ + "/Plevorin.Cfg";
+  ASSERT_EQ(::chown(path.c_str(), kOtherOwner, kOtherOwner), 0);
+  ASSERT_EQ(::chmod(path.c_str(), 0600), 0);
+  fs_.ReplaceWhole("C:\\Plevorin.Cfg", "new table");
+  EXPECT_EQ(ReadHost("Plevorin.Cfg"), "new table");
+  const HostFile after = Inspect(path);
+  EXPECT_EQ(after.uid, kOtherOwner);
+  EXPECT_EQ(after.gid, kOtherOwner);
+  EXPECT_EQ(after.mode, 0600u);
+}
+
+TEST_F(PosixFileSystemTest, ReplaceHostFileTakesThePathAsWritten) {
+  // No search without regard to case: a file whose name differs in case is
+  // another file, and is left alone.
+  WriteHost("SCREEN.DUMP", "the sysop's own file");
+  fs_.ReplaceHostFile(root_ + "/screen.dump", "the dump");
+  EXPECT_EQ(ReadHost("SCREEN.DUMP"), "the sysop's own file");
+  EXPECT_EQ(ReadHost("screen.dump"), "the dump");
+  EXPECT_EQ(Entries(), (std::set<std::string>{"SCREEN.DUMP", "screen.dump"}));
+
+  // Replaced again, it keeps its mode.
+  ASSERT_EQ(::chmod((root_ + "/screen.dump").c_str(), 0600), 0);
+  fs_.ReplaceHostFile(root_ + "/screen.dump", "a later dump");
+  EXPECT_EQ(ReadHost("screen.dump"), "a later dump");
+  EXPECT_EQ(Inspect(root_ + "/screen.dump").mode, 0600u);
+
+  // A missing folder on the way is as for a DOS name.
+  EXPECT_EQ(ErrorOf([&] { fs_.ReplaceHostFile(root_ + "/gone/screen.dump", "x"); }), kPathNotFound);
+  EXPECT_EQ(Entries(), (std::set<std::string>{"SCREEN.DUMP", "screen.dump"}));
 }
 
 TEST(ErrorCodeFromErrnoTest, MapsSystemErrorsToTheProgramsNumbers) {

@@ -52,6 +52,8 @@ int RunSetup(SetupContext& ctx) {
       return e.status();
     }
   }
+  // What a killed session left beside the settings files.
+  ctx.fs.RemoveLeftoverTemporaries();
   try {
     RunMenu(ctx);
   } catch (const ProgramExit& e) {

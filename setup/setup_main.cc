@@ -15,6 +15,13 @@
 #include "platform/tones.h"
 #include "setup/editors.h"
 
+namespace {
+
+// The names of vestran-setup's temporary files (platform/temporary_file.h).
+constexpr char kTemporaryPrefix[] = ".vestran-setup-tmp-";
+
+}  // namespace
+
 int main() {
   // A file-size limit or a closed output must fail the write, not kill the
   // program with the terminal in raw mode.
@@ -22,7 +29,7 @@ int main() {
   std::signal(SIGPIPE, SIG_IGN);
 
   vestran::ProcessEnvironment env;
-  vestran::PosixFileSystem fs(env);
+  vestran::PosixFileSystem fs(env, kTemporaryPrefix);
   vestran::ProcessStreams streams;
   vestran::SystemToneGenerator tones(STDOUT_FILENO);
   vestran::Console console(streams, tones);

@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -183,6 +184,91 @@ TEST(SetupE2eTest, FileThatCannotBeReplacedEndsWithItsError) {
   EXPECT_EQ(run.err, "Runtime error 5 at rename RandUset.dat.\n");
   // No temporary file is left behind.
   EXPECT_EQ(WorkFiles(tree), std::vector<std::string>{"RandUset.dat"});
+}
+
+// The three editors, each with the file it writes (as the program spells
+// it), the keys of a short entry and what that entry writes.
+struct EditorCase {
+  const char* file;
+  std::string keys;
+  std::string bytes;
+};
+
+std::vector<EditorCase> EditorCases() {
+  return {
+      {"Plevorin.cfg", "a\n5\n\n", Lines({"5"}) + EmptyLines(20)},
+      {"RandUset.dat", "b\n5\n6\n", Lines({"5", "6"})},
+      {"FDNET.dAT", "c\nC:\\FD\n\n\n", Lines({"C:\\FD"}) + EmptyLines(28)},
+  };
+}
+
+TEST(SetupE2eTest, ReadOnlySettingsFileIsRefusedAndLeft) {
+  // As DOS does, also for root; the sysop's own spelling is reported.
+  for (const EditorCase& c : EditorCases()) {
+    for (bool other_user : {false, true}) {
+      SCOPED_TRACE(std::string(c.file) + (other_user ? " as another user" : " as this user"));
+      Tree tree;
+      tree.Write(c.file, "the sysop's settings\r\n");
+      const std::string path = tree.Path(c.file);
+      ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+      RunResult run;
+      if (other_user) {
+        if (::geteuid() != 0) GTEST_SKIP() << "needs root to play another user";
+        ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);
+        ASSERT_EQ(::chmod(tree.work().c_str(), 0777), 0);
+        ASSERT_EQ(::chmod(tree.root().c_str(), 0777), 0);
+        {
+          std::ofstream out(tree.root() + "/keys", std::ios::binary | std::ios::trunc);
+          out << c.keys;
+        }
+        run = tree.Run("/bin/sh", {"-c",
+                                   "cat ../keys | exec setpriv --reuid=65534 "
+                                   "--regid=65534 --clear-groups " VESTRAN_SETUP_BIN});
+      } else {
+        run = RunPiped(tree, c.keys);
+      }
+      EXPECT_EQ(run.status, 5);
+      EXPECT_EQ(run.err, "Runtime error 5 at create " + std::string(c.file) + ".\n");
+      EXPECT_EQ(tree.Read(c.file), "the sysop's settings\r\n");
+      EXPECT_EQ(WorkFiles(tree), std::vector<std::string>{c.file});
+    }
+  }
+}
+
+TEST(SetupE2eTest, SettingsFileThatIsALinkIsWrittenThrough) {
+  for (const EditorCase& c : EditorCases()) {
+    SCOPED_TRACE(c.file);
+    Tree tree;
+    // The sysop keeps the real file with the BBS's other settings.
+    tree.Write("C:\\RG\\settings.txt", "old settings\r\n");
+    const std::string target = tree.Path("C:\\RG\\settings.txt");
+    ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
+    const bool root = ::geteuid() == 0;
+    if (root) {
+      ASSERT_EQ(::chown(target.c_str(), 65534, 65534), 0);
+    }
+    const std::string link = tree.Path(c.file);
+    ASSERT_EQ(::symlink("../c/RG/settings.txt", link.c_str()), 0);
+
+    RunResult run = RunPiped(tree, c.keys);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(tree.Read("C:\\RG\\settings.txt"), c.bytes);
+    struct stat st;
+    ASSERT_EQ(::lstat(link.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    ASSERT_EQ(::stat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    if (root) {
+      EXPECT_EQ(st.st_uid, 65534u);
+      EXPECT_EQ(st.st_gid, 65534u);
+    }
+    EXPECT_EQ(WorkFiles(tree), std::vector<std::string>{c.file});
+    std::vector<std::string> beside;
+    for (const auto& entry : std::filesystem::directory_iterator(tree.Path("C:\\RG"))) {
+      beside.push_back(entry.path().filename().string());
+    }
+    EXPECT_EQ(beside, std::vector<std::string>{"settings.txt"});
+  }
 }
 
 // vestran-setup on a pseudo-terminal of 80x25.

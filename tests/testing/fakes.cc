@@ -193,6 +193,10 @@ void FakeFileSystem::AppendText(const std::string& dos_name, const std::string& 
   }
 }
 
+void FakeFileSystem::ReplaceHostFile(const std::string& host_path, const std::string& bytes) {
+  ReplaceWhole(host_path, bytes);
+}
+
 ScriptedKeyBytes::ScriptedKeyBytes(const std::string& bytes) {
   for (char c : bytes) values_.push_back(static_cast<uint8_t>(c));
 }

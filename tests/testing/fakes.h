@@ -71,6 +71,10 @@ class FakeFileSystem : public FileSystem {
   void AppendText(const std::string& dos_name, const std::string& lines,
                   bool create_if_missing) override;
 
+  // Kept among the other files, under the path as a name (a test names the
+  // dump "screen.dmp" and reads it back with Contents).
+  void ReplaceHostFile(const std::string& host_path, const std::string& bytes) override;
+
  private:
   friend class FakeFile;
   struct Failure {

@@ -1,0 +1,138 @@
+#include "platform/temporary_file.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+
+namespace vestran {
+namespace {
+
+// Six characters of a temporary name.  Names only have to differ from the
+// names in the directory, which a failed attempt reports (EEXIST); the
+// randomness keeps such attempts rare.
+std::string RandomSuffix() {
+  static constexpr char kLetters[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  uint8_t bytes[6] = {};
+  if (::getrandom(bytes, sizeof bytes, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof bytes)) {
+    // No entropy yet (early at boot): a sequence from the process id
+    // still tells two runs apart, and EEXIST catches a collision.
+    static uint32_t state = static_cast<uint32_t>(::getpid()) * 2654435761u;
+    for (uint8_t& b : bytes) {
+      state = state * 1103515245u + 12345u;
+      b = static_cast<uint8_t>(state >> 16);
+    }
+  }
+  std::string suffix;
+  for (uint8_t b : bytes) suffix += kLetters[b % (sizeof kLetters - 1)];
+  return suffix;
+}
+
+constexpr int kNameAttempts = 100;
+
+// Errors with which a file system (or an older kernel) refuses O_TMPFILE
+// itself, rather than the file: the named file is made instead.
+bool RefusesUnnamedFiles(int err) {
+  return err == EOPNOTSUPP || err == EISDIR || err == EINVAL || err == ENOSYS;
+}
+
+// An unnamed file gets its name through its /proc entry; without /proc it
+// could not get one, so it is never made unnamed.
+bool CanNameUnnamedFiles() {
+  static const bool available = ::access("/proc/self/fd", X_OK) == 0;
+  return available;
+}
+
+}  // namespace
+
+TemporaryFile::~TemporaryFile() {
+  if (fd_ >= 0) ::close(fd_);
+  if (!name_.empty()) ::unlink(name_.c_str());
+}
+
+int TemporaryFile::Create(const std::string& dir, const std::string& prefix, mode_t mode,
+                          bool allow_unnamed) {
+  dir_ = dir;
+  prefix_ = prefix;
+  if (allow_unnamed && CanNameUnnamedFiles()) {
+    fd_ = ::open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+    if (fd_ >= 0) return 0;
+    if (!RefusesUnnamedFiles(errno)) return errno;
+  }
+  for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+    std::string name = dir + "/" + prefix + RandomSuffix();
+    fd_ = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    if (fd_ >= 0) {
+      name_ = name;
+      return 0;
+    }
+    if (errno != EEXIST) return errno;
+  }
+  return EEXIST;
+}
+
+int TemporaryFile::CommitAs(const std::string& path) {
+  if (fd_ < 0) return EBADF;
+  if (name_.empty()) {
+    const std::string proc = "/proc/self/fd/" + std::to_string(fd_);
+    int err = EEXIST;
+    for (int attempt = 0; attempt < kNameAttempts && err == EEXIST; ++attempt) {
+      std::string name = dir_ + "/" + prefix_ + RandomSuffix();
+      if (::linkat(AT_FDCWD, proc.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+        name_ = name;
+        err = 0;
+      } else {
+        err = errno;
+      }
+    }
+    if (err != 0) return err;
+  }
+  int fd = fd_;
+  fd_ = -1;
+  if (::close(fd) != 0 && errno != EINTR) return errno;
+  if (::rename(name_.c_str(), path.c_str()) != 0) return errno;
+  name_.clear();
+  return 0;
+}
+
+int RemoveLeftoverTemporaries(const std::string& dir, const std::string& prefix) {
+  if (prefix.empty()) return 0;
+  DIR* listing = ::opendir(dir.c_str());
+  if (listing == nullptr) return 0;
+  int removed = 0;
+  while (dirent* entry = ::readdir(listing)) {
+    const std::string name = entry->d_name;
+    if (name.compare(0, prefix.size(), prefix) != 0) continue;
+    // Only files: a link or a directory under such a name is nobody's
+    // leftover of ours.
+    struct stat st;
+    if (::fstatat(::dirfd(listing), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISREG(st.st_mode)) {
+      continue;
+    }
+    if (::unlinkat(::dirfd(listing), name.c_str(), 0) == 0) ++removed;
+  }
+  ::closedir(listing);
+  return removed;
+}
+
+std::string DirectoryOf(const std::string& path) {
+  size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return path.substr(0, slash == 0 ? 1 : slash);
+}
+
+mode_t ReplacementMode(const std::string& path, mode_t fallback) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) == 0) return st.st_mode & 07777;
+  mode_t mask = ::umask(0);
+  ::umask(mask);
+  return fallback & ~mask;
+}
+
+}  // namespace vestran
