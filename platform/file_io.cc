@@ -32,16 +32,12 @@ std::string ReadWholeFile(File& file) {
   }
 }
 
-bool ByteReader::Next(uint8_t& byte) {
-  if (used_ == buffer_.size()) {
-    pos_ += buffer_.size();
-    buffer_.resize(block_size_);
-    buffer_.resize(file_.ReadAt(pos_, buffer_.data(), block_size_));
-    used_ = 0;
-    if (buffer_.empty()) return false;
-  }
-  byte = buffer_[used_++];
-  return true;
+bool ByteReader::Fill() {
+  pos_ += buffer_.size();
+  buffer_.resize(block_size_);
+  buffer_.resize(file_.ReadAt(pos_, buffer_.data(), block_size_));
+  used_ = 0;
+  return !buffer_.empty();
 }
 
 uint8_t ByteReader::NextOrFail() {
@@ -50,28 +46,58 @@ uint8_t ByteReader::NextOrFail() {
   return byte;
 }
 
-bool LineReader::Next(std::string& line) {
-  line.clear();
-  if (ended_) return false;
-  bool any = false;
+int LineReader::ReadByte() {
+  if (ended_) return -1;
+  int byte = pending_;
+  pending_ = -1;
+  if (byte < 0) {
+    uint8_t next;
+    if (!bytes_.Next(next)) {
+      ended_ = true;
+      return -1;
+    }
+    byte = next;
+  }
+  if (byte == 0x1A) {
+    ended_ = true;
+    return -1;
+  }
+  return byte;
+}
+
+void LineReader::TakeLineFeed() {
+  int next = ReadByte();
+  if (next >= 0 && next != '\n') pending_ = next;
+}
+
+bool LineReader::SkipRestOfLine() {
   for (;;) {
-    uint8_t byte;
-    if (pending_ >= 0) {
-      byte = static_cast<uint8_t>(pending_);
-      pending_ = -1;
-    } else if (!bytes_.Next(byte)) {
-      ended_ = true;
-      return any;
-    }
-    if (byte == 0x1A) {
-      ended_ = true;
-      return any;
-    }
-    any = true;
+    int byte = ReadByte();
+    if (byte < 0) return false;
     if (byte == '\n') return true;
     if (byte == '\r') {
-      uint8_t next;
-      if (bytes_.Next(next) && next != '\n') pending_ = next;
+      TakeLineFeed();
+      return true;
+    }
+  }
+}
+
+bool LineReader::Next(std::string& line) {
+  line.clear();
+  if (cut_) {
+    cut_ = false;
+    if (!SkipRestOfLine()) return false;
+  }
+  int byte = ReadByte();
+  if (byte < 0) return false;
+  for (;; byte = ReadByte()) {
+    if (byte < 0 || byte == '\n') return true;
+    if (byte == '\r') {
+      TakeLineFeed();
+      return true;
+    }
+    if (line.size() == capacity_) {
+      cut_ = true;
       return true;
     }
     line += static_cast<char>(byte);
