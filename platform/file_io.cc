@@ -1,5 +1,7 @@
 #include "platform/file_io.h"
 
+#include <cstring>
+
 #include "platform/error.h"
 
 namespace vestran {
@@ -70,16 +72,30 @@ void LineReader::TakeLineFeed() {
   if (next >= 0 && next != '\n') pending_ = next;
 }
 
-bool LineReader::SkipRestOfLine() {
-  for (;;) {
-    int byte = ReadByte();
-    if (byte < 0) return false;
-    if (byte == '\n') return true;
-    if (byte == '\r') {
-      TakeLineFeed();
-      return true;
-    }
+size_t FindLineEnd(std::span<const uint8_t> bytes) {
+  size_t end = bytes.size();
+  for (int stop : {0x0D, 0x0A, 0x1A}) {
+    const void* found = std::memchr(bytes.data(), stop, end);
+    if (found != nullptr)
+      end = static_cast<size_t>(static_cast<const uint8_t*>(found) - bytes.data());
   }
+  return end;
+}
+
+bool LineReader::SkipRestOfLine() {
+  // Only a line cut to its capacity has a rest, and the byte after a CR is
+  // never held back then.
+  for (;;) {
+    std::span<const uint8_t> rest = bytes_.Buffered();
+    if (rest.empty()) break;
+    size_t end = FindLineEnd(rest);
+    bytes_.Skip(end);
+    if (end < rest.size()) break;
+  }
+  int byte = ReadByte();  // the line end, or -1 at the end of the file
+  if (byte < 0) return false;
+  if (byte == '\r') TakeLineFeed();
+  return true;
 }
 
 bool LineReader::Next(std::string& line) {

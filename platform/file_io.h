@@ -6,6 +6,7 @@
 #define VESTRAN_PLATFORM_FILE_IO_H_
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,17 @@ class ByteReader {
   // The next byte; at the end of the file a read past the end: error 100.
   uint8_t NextOrFail();
 
+  // The bytes fetched and not yet read, fetching the next block when none
+  // are left; empty at the end of the file.  With Skip, for readers that
+  // scan a block for a byte rather than take each byte in turn, so that
+  // they read past a line of a gigabyte at the speed of the disk.
+  std::span<const uint8_t> Buffered() {
+    if (used_ == buffer_.size()) Fill();
+    return {buffer_.data() + used_, buffer_.size() - used_};
+  }
+  // Moves past `n` of the Buffered bytes.
+  void Skip(size_t n) { used_ += n; }
+
  private:
   // Reads the block after the buffer's; false at the end of the file.
   bool Fill();
@@ -56,6 +68,10 @@ class ByteReader {
   std::vector<uint8_t> buffer_;
   size_t used_ = 0;
 };
+
+// Where the line in `bytes` ends: the index of its first CR, LF or 0x1A,
+// or the size when it holds none.
+size_t FindLineEnd(std::span<const uint8_t> bytes);
 
 // Splits a text file into lines as the BBS's tools read them: a line ends at
 // CR LF (or a lone LF or CR), and a byte 0x1A ends the file.

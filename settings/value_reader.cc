@@ -103,12 +103,36 @@ int ValueReader::Peek() {
   return next_;
 }
 
+// The skips scan the fetched block for their stop rather than take each
+// byte in turn: a line or a run of blanks of a gigabyte is read past at the
+// speed of the disk.
 void ValueReader::SkipRestOfLine() {
   if (!line_rest_pending_) return;
   line_rest_pending_ = false;
+  if (next_ == kUnread) {
+    for (;;) {
+      std::span<const uint8_t> rest = bytes_.Buffered();
+      size_t end = FindLineEnd(rest);
+      bytes_.Skip(end);
+      if (end < rest.size() || rest.empty()) break;
+    }
+  }
   for (int byte; (byte = Peek()) >= 0 && byte != '\r' && byte != '\n';) Advance();
   if (Peek() == '\r') Advance();
   if (Peek() == '\n') Advance();
+}
+
+void ValueReader::SkipBlanks() {
+  if (next_ == kUnread) {
+    for (;;) {
+      std::span<const uint8_t> rest = bytes_.Buffered();
+      size_t end = 0;
+      while (end < rest.size() && rest[end] <= 0x20 && rest[end] != 0x1A) ++end;
+      bytes_.Skip(end);
+      if (end < rest.size() || rest.empty()) break;
+    }
+  }
+  for (int byte; (byte = Peek()) >= 0 && byte <= 0x20;) Advance();
 }
 
 std::string ValueReader::ReadText(size_t capacity) {
@@ -124,8 +148,8 @@ std::string ValueReader::ReadText(size_t capacity) {
 
 int32_t ValueReader::ReadNumber() {
   SkipRestOfLine();
-  int byte;
-  while ((byte = Peek()) >= 0 && byte <= 0x20) Advance();
+  SkipBlanks();
+  int byte = Peek();
   if (byte < 0) return 0;
   // The word is kept with its leading zeros as one and cut past what a
   // number can be, so that a word of any length takes the same memory.

@@ -77,6 +77,8 @@ class ValueReader {
   // one to skip.  Done at the next read, so that nothing after the last
   // value is read.
   void SkipRestOfLine();
+  // Reads past the bytes up to 0x20 (blanks, tabs, line ends).
+  void SkipBlanks();
 
   static constexpr int kUnread = -2;
 
