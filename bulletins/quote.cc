@@ -34,16 +34,13 @@ EntryFile OpenAtRandomPosition(RunContext& ctx, const char* name, uint64_t margi
   return entry;
 }
 
-// "|15", the entry, one blank, the line end.
+// "|15", the entry, one blank, the line end.  The entry goes to the
+// bulletin as it is read; when the file ends inside it, what was copied is
+// there already.
 void WriteEntryLine(Bulletin& bulletin, EntryFile& entry) {
-  std::string line = "|15";
-  try {
-    PickEntry(*entry.file, entry.position, line);
-  } catch (const RunError&) {
-    bulletin.Write(line);  // what was copied before the file ended
-    throw;
-  }
-  bulletin.WriteLine(line + " ");
+  bulletin.Write("|15");
+  PickEntry(*entry.file, entry.position, [&](const std::string& piece) { bulletin.Write(piece); });
+  bulletin.WriteLine(" ");
 }
 
 }  // namespace
@@ -55,13 +52,29 @@ uint64_t DrawEntryPosition(RandomSource& random, File& file, uint64_t margin) {
   return random.Draw(length - margin);
 }
 
-void PickEntry(File& file, uint64_t position, std::string& out) {
+void PickEntry(File& file, uint64_t position,
+               const std::function<void(const std::string&)>& write) {
   ByteReader bytes(file, position, kEntryBlockSize);
   while (bytes.NextOrFail() != kEntrySeparator) {
   }
-  for (uint8_t byte; (byte = bytes.NextOrFail()) != kEntrySeparator;) {
-    out += static_cast<char>(byte);
+  std::string piece;
+  for (uint8_t byte;;) {
+    if (!bytes.Next(byte)) {
+      if (!piece.empty()) write(piece);
+      throw RunError(kDiskReadError, Where("read", file.name()));
+    }
+    if (byte == kEntrySeparator) break;
+    piece += static_cast<char>(byte);
+    if (piece.size() == kEntryBlockSize) {
+      write(piece);
+      piece.clear();
+    }
   }
+  if (!piece.empty()) write(piece);
+}
+
+void PickEntry(File& file, uint64_t position, std::string& out) {
+  PickEntry(file, position, [&](const std::string& piece) { out += piece; });
 }
 
 void RunQuoteJob(RunContext& ctx) {

@@ -19,6 +19,7 @@
 #define VESTRAN_BULLETINS_QUOTE_H_
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "core/run_context.h"
@@ -34,11 +35,16 @@ inline constexpr uint64_t kTaglineMargin = 1551;
 // file: error 100.
 uint64_t DrawEntryPosition(RandomSource& random, File& file, uint64_t margin);
 
-// Appends to `out` the entry that follows the first "~" at or after
-// `position`, without its closing "~".  It reads from the position in small
-// blocks only as far as the entry goes, so its cost is the entry's, not the
-// file's.  A file that ends before the closing "~" is error 100; `out` then
-// holds what was copied, as a copy byte by byte would have left it.
+// Hands `write` the entry that follows the first "~" at or after
+// `position`, without its closing "~", in pieces of a few kilobytes as it
+// reads them: an entry of any length passes through the same small memory.
+// It reads from the position in small blocks only as far as the entry goes,
+// so its cost is the entry's, not the file's.  A file that ends before the
+// closing "~" is error 100; `write` has then had what was copied, as a copy
+// byte by byte would have left it.
+void PickEntry(File& file, uint64_t position, const std::function<void(const std::string&)>& write);
+
+// The same, appending the entry to `out`.
 void PickEntry(File& file, uint64_t position, std::string& out);
 
 void RunQuoteJob(RunContext& ctx);

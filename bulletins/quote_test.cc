@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 
 #include "console/status_screen.h"
@@ -109,6 +110,36 @@ TEST(PickEntryTest, ReadsOnlyAsFarAsTheEntryGoesInBlocks) {
     PickEntry(*handle, c.position, out);
     EXPECT_EQ(out.size(), c.entry_size) << c.position;
     EXPECT_LE(fs.read_calls() - reads_before, c.most_reads) << c.position;
+  }
+}
+
+TEST(PickEntryTest, HandsALongEntryOnInSmallPieces) {
+  const std::string entry(50000, 'e');
+  struct Case {
+    std::string file;
+    bool closed;
+  };
+  const Case cases[] = {{"~" + entry + "~after~", true}, {"~" + entry, false}};
+  for (const Case& c : cases) {
+    testing::FakeFileSystem fs;
+    fs.AddFile("Vestran.Dat", c.file);
+    std::unique_ptr<File> file = fs.Open("Vestran.Dat", OpenMode::kRead);
+    std::string copied;
+    size_t largest = 0;
+    auto write = [&](const std::string& piece) {
+      copied += piece;
+      largest = std::max(largest, piece.size());
+    };
+    bool failed = false;
+    try {
+      PickEntry(*file, 0, write);
+    } catch (const RunError& e) {
+      failed = e.code() == kDiskReadError;
+    }
+    EXPECT_EQ(failed, !c.closed);
+    // All of it, the part before a missing "~" included, never held whole.
+    EXPECT_EQ(copied, entry);
+    EXPECT_LE(largest, 4096u);
   }
 }
 

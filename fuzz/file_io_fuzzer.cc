@@ -1,6 +1,6 @@
 // ByteReader (blocks of 1 to 16 bytes, from a position the input picks),
-// LineReader and ReadWholeFile on any file, each against a plain reading of
-// the same bytes.
+// LineReader (lines cut to a capacity the input picks) and ReadWholeFile on
+// any file, each against a plain reading of the same bytes.
 #include <algorithm>
 #include <vector>
 
@@ -12,13 +12,13 @@ using vestran::fuzz::Check;
 
 namespace {
 
-// The lines of `b` as the BBS's tools split them.
-std::vector<std::string> PlainLines(const std::string& b) {
+// The lines of `b` as the BBS's tools split them, cut to `capacity`.
+std::vector<std::string> PlainLines(const std::string& b, size_t capacity) {
   std::vector<std::string> lines;
   size_t end = std::min(b.find('\x1A'), b.size());
   for (size_t i = 0; i < end;) {
     size_t stop = std::min(b.find_first_of("\r\n", i), end);
-    lines.push_back(b.substr(i, stop - i));
+    lines.push_back(b.substr(i, std::min(stop - i, capacity)));
     i = stop + (b.compare(stop, 2, "\r\n") == 0 ? 2 : 1);
   }
   return lines;
@@ -47,10 +47,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   Check(failed, "a read at the end did not fail with 100");
 
-  vestran::LineReader lines(*file);
+  // Byte 0 picks the capacity too: the default, or 0 to 14.
+  const size_t capacity =
+      data[0] / 16 == 15 ? vestran::LineReader::kDefaultCapacity : data[0] / 16;
+  vestran::LineReader lines(*file, capacity);
   std::vector<std::string> read;
   for (std::string line; lines.Next(line);) read.push_back(line);
-  Check(read == PlainLines(bytes), "lines differ");
+  Check(read == PlainLines(bytes, capacity), "lines differ");
   std::string after;
   Check(!lines.Next(after) && after.empty(), "a line after the end");
   return 0;

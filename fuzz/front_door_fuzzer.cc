@@ -3,7 +3,7 @@
 // files.  The mailer files lie in the directory the fuzzed Fdnet.dat names.
 #include "bulletins/front_door.h"
 #include "fuzz/fuzz_support.h"
-#include "settings/value_reader.h"
+#include "settings/network_list.h"
 #include "tests/testing/fake_bbs.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -15,8 +15,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string dir;
   if (files[0]) {
     bbs.fs.AddFile("Fdnet.dat", *files[0]);
-    // FrontDoor's directory as the job reads it: the first text of the list.
-    dir = vestran::ValueReader(*files[0], "Fdnet.dat").ReadText(vestran::kNetworkTextCapacity);
+    // FrontDoor's directory as the job reads it.  A list that is no list
+    // fails the same way in the job.
+    try {
+      dir = vestran::ReadNetworkList(bbs.fs, "Fdnet.dat").front_door_path;
+    } catch (const vestran::RunError&) {
+    }
   }
   const char* names[] = {"Color.Dat", "\\Outbound.his", "\\inbound.his", "\\Lastcall.FD"};
   for (size_t i = 1; i < files.size(); ++i) {

@@ -22,14 +22,14 @@ constexpr size_t kMaxLine = 255;
 
 std::string Tri(const std::string& text) { return Tricolour(text, "|04", "|12", "|15"); }
 
-// The first line of a text file in the current directory, cut to 255.
+// The first line of a text file in the current directory, cut to 255; the
+// rest of the file is never read.
 std::string FirstLine(FileSystem& fs, const std::string& name) {
   std::unique_ptr<File> file = fs.Open(name, OpenMode::kRead);
-  LineReader lines(*file);
+  LineReader lines(*file, kMaxLine);
   std::string line;
   if (!lines.Next(line)) line.clear();
   file->Close();
-  if (line.size() > kMaxLine) line.resize(kMaxLine);
   return line;
 }
 

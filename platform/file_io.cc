@@ -1,5 +1,7 @@
 #include "platform/file_io.h"
 
+#include <cstring>
+
 #include "platform/error.h"
 
 namespace vestran {
@@ -32,16 +34,12 @@ std::string ReadWholeFile(File& file) {
   }
 }
 
-bool ByteReader::Next(uint8_t& byte) {
-  if (used_ == buffer_.size()) {
-    pos_ += buffer_.size();
-    buffer_.resize(block_size_);
-    buffer_.resize(file_.ReadAt(pos_, buffer_.data(), block_size_));
-    used_ = 0;
-    if (buffer_.empty()) return false;
-  }
-  byte = buffer_[used_++];
-  return true;
+bool ByteReader::Fill() {
+  pos_ += buffer_.size();
+  buffer_.resize(block_size_);
+  buffer_.resize(file_.ReadAt(pos_, buffer_.data(), block_size_));
+  used_ = 0;
+  return !buffer_.empty();
 }
 
 uint8_t ByteReader::NextOrFail() {
@@ -50,28 +48,72 @@ uint8_t ByteReader::NextOrFail() {
   return byte;
 }
 
+int LineReader::ReadByte() {
+  if (ended_) return -1;
+  int byte = pending_;
+  pending_ = -1;
+  if (byte < 0) {
+    uint8_t next;
+    if (!bytes_.Next(next)) {
+      ended_ = true;
+      return -1;
+    }
+    byte = next;
+  }
+  if (byte == 0x1A) {
+    ended_ = true;
+    return -1;
+  }
+  return byte;
+}
+
+void LineReader::TakeLineFeed() {
+  int next = ReadByte();
+  if (next >= 0 && next != '\n') pending_ = next;
+}
+
+size_t FindLineEnd(std::span<const uint8_t> bytes) {
+  size_t end = bytes.size();
+  for (int stop : {0x0D, 0x0A, 0x1A}) {
+    const void* found = std::memchr(bytes.data(), stop, end);
+    if (found != nullptr)
+      end = static_cast<size_t>(static_cast<const uint8_t*>(found) - bytes.data());
+  }
+  return end;
+}
+
+bool LineReader::SkipRestOfLine() {
+  // Only a line cut to its capacity has a rest, and the byte after a CR is
+  // never held back then.
+  for (;;) {
+    std::span<const uint8_t> rest = bytes_.Buffered();
+    if (rest.empty()) break;
+    size_t end = FindLineEnd(rest);
+    bytes_.Skip(end);
+    if (end < rest.size()) break;
+  }
+  int byte = ReadByte();  // the line end, or -1 at the end of the file
+  if (byte < 0) return false;
+  if (byte == '\r') TakeLineFeed();
+  return true;
+}
+
 bool LineReader::Next(std::string& line) {
   line.clear();
-  if (ended_) return false;
-  bool any = false;
-  for (;;) {
-    uint8_t byte;
-    if (pending_ >= 0) {
-      byte = static_cast<uint8_t>(pending_);
-      pending_ = -1;
-    } else if (!bytes_.Next(byte)) {
-      ended_ = true;
-      return any;
-    }
-    if (byte == 0x1A) {
-      ended_ = true;
-      return any;
-    }
-    any = true;
-    if (byte == '\n') return true;
+  if (cut_) {
+    cut_ = false;
+    if (!SkipRestOfLine()) return false;
+  }
+  int byte = ReadByte();
+  if (byte < 0) return false;
+  for (;; byte = ReadByte()) {
+    if (byte < 0 || byte == '\n') return true;
     if (byte == '\r') {
-      uint8_t next;
-      if (bytes_.Next(next) && next != '\n') pending_ = next;
+      TakeLineFeed();
+      return true;
+    }
+    if (line.size() == capacity_) {
+      cut_ = true;
       return true;
     }
     line += static_cast<char>(byte);

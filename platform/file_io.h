@@ -6,6 +6,7 @@
 #define VESTRAN_PLATFORM_FILE_IO_H_
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -23,7 +24,9 @@ void ReadRecord(File& file, uint64_t index, size_t size, uint8_t* out);
 // file without a whole record is a read past the end: error 100.
 void ReadLastRecord(File& file, size_t size, uint8_t* out);
 
-// The whole file as bytes.  For the small text files the tool owns.
+// The whole file as bytes, however large: only for files whose size the
+// caller bounds.  The readers of the BBS's and the sysop's files read with
+// ByteReader and LineReader instead, whose memory does not grow with a file.
 std::string ReadWholeFile(File& file);
 
 // Reads a file byte by byte from a position, fetching blocks.
@@ -35,12 +38,30 @@ class ByteReader {
       : file_(file), pos_(pos), block_size_(block_size) {}
 
   // The next byte, or false at the end of the file.
-  bool Next(uint8_t& byte);
+  bool Next(uint8_t& byte) {
+    if (used_ == buffer_.size() && !Fill()) return false;
+    byte = buffer_[used_++];
+    return true;
+  }
 
   // The next byte; at the end of the file a read past the end: error 100.
   uint8_t NextOrFail();
 
+  // The bytes fetched and not yet read, fetching the next block when none
+  // are left; empty at the end of the file.  With Skip, for readers that
+  // scan a block for a byte rather than take each byte in turn, so that
+  // they read past a line of a gigabyte at the speed of the disk.
+  std::span<const uint8_t> Buffered() {
+    if (used_ == buffer_.size()) Fill();
+    return {buffer_.data() + used_, buffer_.size() - used_};
+  }
+  // Moves past `n` of the Buffered bytes.
+  void Skip(size_t n) { used_ += n; }
+
  private:
+  // Reads the block after the buffer's; false at the end of the file.
+  bool Fill();
+
   File& file_;
   uint64_t pos_;  // file position of buffer_[0]
   size_t block_size_;
@@ -48,18 +69,42 @@ class ByteReader {
   size_t used_ = 0;
 };
 
+// Where the line in `bytes` ends: the index of its first CR, LF or 0x1A,
+// or the size when it holds none.
+size_t FindLineEnd(std::span<const uint8_t> bytes);
+
 // Splits a text file into lines as the BBS's tools read them: a line ends at
 // CR LF (or a lone LF or CR), and a byte 0x1A ends the file.
+//
+// A line keeps at most `capacity` characters, its first ones: by default
+// 255, the longest text the programs hold.  The rest of a longer line is
+// read past without being stored, and only when the next line is asked
+// for, so that memory stays the same whatever the file holds and nothing is
+// read beyond the last line its user wants.
 class LineReader {
  public:
-  explicit LineReader(File& file) : bytes_(file) {}
+  static constexpr size_t kDefaultCapacity = 255;
 
-  // The next line without its end, or false at the end of the file.
+  explicit LineReader(File& file, size_t capacity = kDefaultCapacity)
+      : bytes_(file), capacity_(capacity) {}
+
+  // The next line without its end, cut to the capacity, or false at the end
+  // of the file.
   bool Next(std::string& line);
 
  private:
+  // The next byte, or -1 at the end of the file (its end or a 0x1A).
+  int ReadByte();
+  // After a CR: takes the LF of a CR LF, keeps any other byte for later.
+  void TakeLineFeed();
+  // Reads past the rest of the current line and its end; false when the
+  // file ends first.
+  bool SkipRestOfLine();
+
   ByteReader bytes_;
+  size_t capacity_;
   bool ended_ = false;
+  bool cut_ = false;  // the last line was cut: its rest is still unread
   int pending_ = -1;  // a byte read ahead after a CR
 };
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/error.h"
 #include "tests/testing/fakes.h"
 
@@ -43,11 +45,12 @@ class CountingFile : public File {
   std::string name_ = "COUNTED";
 };
 
-std::vector<std::string> ReadLines(const std::string& bytes) {
+std::vector<std::string> ReadLines(const std::string& bytes,
+                                   size_t capacity = LineReader::kDefaultCapacity) {
   FakeFileSystem fs;
   fs.AddFile("t.txt", bytes);
   std::unique_ptr<File> file = fs.Open("t.txt", OpenMode::kRead);
-  LineReader reader(*file);
+  LineReader reader(*file, capacity);
   std::vector<std::string> lines;
   std::string line;
   while (reader.Next(line)) lines.push_back(line);
@@ -80,6 +83,84 @@ TEST(LineReaderTest, SplitsLinesAsTheBbsToolsDo) {
   for (const Case& c : cases) {
     EXPECT_EQ(ReadLines(c.bytes), c.lines) << ::testing::PrintToString(c.bytes);
   }
+}
+
+TEST(LineReaderTest, CutsLinesToTheCapacityAndReadsPastTheRest) {
+  struct Case {
+    size_t capacity;
+    std::string bytes;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {3, "abcdef\r\nxy\r\n", {"abc", "xy"}},
+      {3, "abc\r\nd", {"abc", "d"}},  // exactly the capacity
+      {3, "abcd", {"abc"}},
+      {3, "abcd\rX", {"abc", "X"}},
+      {3, "abcd\r\r\n", {"abc", ""}},
+      {3, "abcdef\n\nxyz", {"abc", "", "xyz"}},
+      // 0x1A in the rest of a cut line still ends the file.
+      {3,
+       "abcd\x1A"
+       "ef\r\ng",
+       {"abc"}},
+      {3,
+       "abcd\r\x1A"
+       "ef",
+       {"abc"}},
+      {0, "ab\r\n\r\nc", {"", "", ""}},
+      {255,
+       std::string(300, 'c') + "\r\n" + std::string(255, 'd'),
+       {std::string(255, 'c'), std::string(255, 'd')}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ReadLines(c.bytes, c.capacity), c.lines)
+        << c.capacity << " " << ::testing::PrintToString(c.bytes);
+  }
+}
+
+// Every file of up to seven bytes from the bytes that matter, split at
+// every small capacity, against a plain split cut afterwards.
+TEST(LineReaderTest, CutLinesAreTheWholeLinesCut) {
+  const char alphabet[] = {'a', '\r', '\n', '\x1A'};
+  auto plain = [](const std::string& b, size_t capacity) {
+    std::vector<std::string> lines;
+    size_t end = std::min(b.find('\x1A'), b.size());
+    for (size_t i = 0; i < end;) {
+      size_t stop = std::min(b.find_first_of("\r\n", i), end);
+      lines.push_back(b.substr(i, std::min(stop - i, capacity)));
+      i = stop + (b.compare(stop, 2, "\r\n") == 0 ? 2 : 1);
+    }
+    return lines;
+  };
+  std::vector<std::string> files = {""};
+  for (size_t begin = 0, length = 1; length <= 7; ++length) {
+    size_t end = files.size();
+    for (size_t i = begin; i < end; ++i) {
+      for (char c : alphabet) files.push_back(files[i] + c);
+    }
+    begin = end;
+  }
+  for (const std::string& file : files) {
+    for (size_t capacity = 0; capacity <= 3; ++capacity) {
+      ASSERT_EQ(ReadLines(file, capacity), plain(file, capacity))
+          << capacity << " " << ::testing::PrintToString(file);
+    }
+  }
+}
+
+TEST(LineReaderTest, ReadsNoFurtherThanTheLinesAskedFor) {
+  // A first line longer than many blocks, then a short one.
+  Record record{std::string(10 * ByteReader::kBlockSize, 'x') + "\r\nsecond\r\n" +
+                std::string(4 * ByteReader::kBlockSize, '\0')};
+  CountingFile file(record);
+  LineReader lines(file, 20);
+  std::string line;
+  ASSERT_TRUE(lines.Next(line));
+  EXPECT_EQ(line, std::string(20, 'x'));
+  EXPECT_EQ(record.reads, 1);  // the rest of the line is not read yet
+  ASSERT_TRUE(lines.Next(line));
+  EXPECT_EQ(line, "second");
+  EXPECT_EQ(record.reads, 11);  // read past block by block; nothing after "second"'s block
 }
 
 TEST(ByteReaderTest, ReadsAcrossBlockBoundariesInBlocks) {

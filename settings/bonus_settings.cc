@@ -9,6 +9,7 @@ BonusSettings ReadBonusSettings(FileSystem& fs) {
   BonusSettings settings;
   settings.credit_award = static_cast<int16_t>(values.ReadNumber16());
   settings.minutes_award = static_cast<int16_t>(values.ReadNumber16());
+  values.Close();
   return settings;
 }
 

@@ -7,11 +7,12 @@ namespace vestran {
 NetworkList ReadNetworkList(FileSystem& fs, const std::string& file_name) {
   ValueReader reader = ValueReader::FromFile(fs, file_name);
   NetworkList list;
-  list.front_door_path = reader.ReadText(kNetworkTextCapacity);
+  list.front_door_path = TrimTrailingBlanks(reader.ReadText(kNetworkTextCapacity));
   for (NetworkEntry& entry : list.entries) {
     entry.zone = static_cast<int16_t>(reader.ReadNumber16());
     entry.description = reader.ReadText(kNetworkTextCapacity);
   }
+  reader.Close();
   return list;
 }
 

@@ -15,7 +15,9 @@
 // the zones as numbers.  So the empty entries read as zone 0 with an empty
 // name, a zone line holding "1 FidoNet" is the zone 1, and an empty zone
 // line before a name that is no number ends the run with error 106 (the
-// number read skips the empty line and meets the name).
+// number read skips the empty line and meets the name).  The directory loses
+// the blanks at its end, which DOS ignores in a name; network names keep
+// theirs.
 #ifndef VESTRAN_SETTINGS_NETWORK_LIST_H_
 #define VESTRAN_SETTINGS_NETWORK_LIST_H_
 

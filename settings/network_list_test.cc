@@ -104,5 +104,61 @@ TEST(NetworkListTest, FailuresEndWithTheirErrorNumbers) {
   }
 }
 
+TEST(NetworkListTest, TheDirectoryLosesItsTrailingBlanksNetworkNamesKeepTheirs) {
+  struct Case {
+    std::string path_line;
+    std::string path;
+  };
+  const Case cases[] = {
+      {"C:\\FD  ", "C:\\FD"},
+      {"C:\\FD", "C:\\FD"},
+      {" C:\\FRONT DOOR ", " C:\\FRONT DOOR"},
+      {"C:\\FD\t", "C:\\FD\t"},  // only blanks go
+      {"   ", ""},
+  };
+  for (const Case& c : cases) {
+    testing::FakeFileSystem fs;
+    fs.AddFile("Fdnet.dat", EncodeNetworkListFile(Fields(c.path_line, {{"1", "FidoNet  "}})));
+    NetworkList list = ReadNetworkList(fs, "FdNet.dat");
+    EXPECT_EQ(list.front_door_path, c.path) << c.path_line;
+    EXPECT_EQ(list.entries[0].zone, 1);
+    EXPECT_EQ(list.entries[0].description, "FidoNet  ");
+  }
+}
+
+TEST(NetworkListTest, ReadsOnlyAsFarAsTheValuesGoAndCutsHugeLines) {
+  const std::string huge(3 << 20, 'n');
+  const std::string cut(kNetworkTextCapacity, 'n');
+  const std::string nuls(8 << 20, '\0');
+  NetworkListFields full = Fields("C:\\FD", {{"1", "FidoNet"}, {"2", huge.c_str()}});
+  for (int k = 2; k < kNetworkEntryCount; ++k) {
+    full.zones[static_cast<size_t>(k)] = std::to_string(k + 1);
+    full.descriptions[static_cast<size_t>(k)] = "Net";
+  }
+  testing::FakeFileSystem fs;
+  fs.AddFile("Fdnet.dat", EncodeNetworkListFile(full) + nuls);
+  int reads = fs.read_calls();
+  NetworkList list = ReadNetworkList(fs, "FdNet.dat");
+  EXPECT_EQ(list.front_door_path, "C:\\FD");
+  EXPECT_EQ(list.entries[1].zone, 2);
+  EXPECT_EQ(list.entries[1].description, cut);
+  EXPECT_EQ(list.entries[13].zone, 14);
+  EXPECT_EQ(list.entries[13].description, "Net");
+  // The huge name is read past block by block, the NULs after the list never.
+  EXPECT_LE(fs.read_calls() - reads, static_cast<int>(huge.size() / (64 * 1024)) + 2);
+
+  // Empty entries at the end: their zones are read up to the end of the
+  // file, through the NULs, which are no value.
+  fs.AddFile(
+      "Fdnet.dat",
+      EncodeNetworkListFile(Fields("C:\\FD", {{"1", "FidoNet"}, {"2", huge.c_str()}})) + nuls);
+  list = ReadNetworkList(fs, "FdNet.dat");
+  EXPECT_EQ(list.entries[1].description, cut);
+  for (size_t k = 2; k < list.entries.size(); ++k) {
+    EXPECT_EQ(list.entries[k].zone, 0) << k;
+    EXPECT_EQ(list.entries[k].description, "") << k;
+  }
+}
+
 }  // namespace
 }  // namespace vestran

@@ -12,9 +12,10 @@ RankTable ReadRankTable(FileSystem& fs) {
     row.level = values.ReadText(RankRow::kLevelCapacity);
     row.new_sl = values.ReadNumber8();
   }
-  table.user_file_path = values.ReadText(RankTable::kUserFilePathCapacity);
+  table.user_file_path = TrimTrailingBlanks(values.ReadText(RankTable::kUserFilePathCapacity));
   table.max_sl = values.ReadNumber8();
   table.min_sl = values.ReadNumber8();
+  values.Close();
   return table;
 }
 

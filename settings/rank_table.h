@@ -11,7 +11,8 @@
 //   line  21     MinSL, "Min SL Not to Touch" (number, low 8 bits)
 //
 // A number skips blanks and empty lines before it; a short file reads as
-// zeros and empty texts from its end on.
+// zeros and empty texts from its end on.  The user file's name loses the
+// blanks at its end, which DOS ignores in a name (level names keep theirs).
 #ifndef VESTRAN_SETTINGS_RANK_TABLE_H_
 #define VESTRAN_SETTINGS_RANK_TABLE_H_
 

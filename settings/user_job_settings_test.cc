@@ -118,5 +118,74 @@ TEST(RankTableTest, ShortFileReadsZerosAndEmptyTexts) {
   EXPECT_EQ(ErrorOf([&] { ReadRankTable(fs); }), kInvalidNumericFormat);
 }
 
+// The table with `path` as the user file's name and `level` as row 1's level.
+std::string TableWith(const std::string& level, const std::string& path) {
+  std::vector<std::string> lines = {"10", level, "100"};
+  for (int row = 2; row <= 6; ++row) lines.insert(lines.end(), {"0", "", "0"});
+  lines.insert(lines.end(), {path, "200", "20"});
+  return TableFile(lines);
+}
+
+TEST(RankTableTest, TheUserFileNameLosesItsTrailingBlanksLevelNamesKeepTheirs) {
+  struct Case {
+    std::string path_line;
+    std::string path;
+  };
+  const Case cases[] = {
+      {"C:\\RG\\DATA\\Users.dat   ", "C:\\RG\\DATA\\Users.dat"},
+      {"C:\\RG\\DATA\\Users.dat", "C:\\RG\\DATA\\Users.dat"},
+      {"  C:\\My Data\\Users.dat ", "  C:\\My Data\\Users.dat"},  // only the end's blanks
+      {"C:\\RG\\Users.dat\t", "C:\\RG\\Users.dat\t"},             // only blanks
+      {"    ", ""},
+  };
+  for (const Case& c : cases) {
+    FakeFileSystem fs;
+    fs.AddFile("Plevorin.Cfg", TableWith("Validated  ", c.path_line));
+    RankTable table = ReadRankTable(fs);
+    EXPECT_EQ(table.user_file_path, c.path) << c.path_line;
+    EXPECT_EQ(table.rows[0].level, "Validated  ");
+    EXPECT_EQ(table.max_sl, 200);
+  }
+  // The name is cut to its capacity before the blanks go.
+  FakeFileSystem fs;
+  fs.AddFile("Plevorin.Cfg", TableWith("x", std::string(250, 'p') + std::string(10, ' ') + "q"));
+  EXPECT_EQ(ReadRankTable(fs).user_file_path, std::string(250, 'p'));
+}
+
+// Settings files followed by far more than their values: the values read
+// as without it, and the file is read only as far as they go.
+TEST(UserJobSettingsTest, WhatFollowsTheValuesIsNeverRead) {
+  const std::string tail = std::string(4 << 20, '\0') + "\r\n" + std::string(4 << 20, 'x');
+  FakeFileSystem fs;
+  fs.AddFile("RandUset.dat", EncodeBonusSettings({25, -3}) + tail);
+  fs.AddFile("Plevorin.Cfg", TableWith("Validated", "C:\\RG\\DATA\\Users.dat") + tail);
+  int reads = fs.read_calls();
+  BonusSettings bonus = ReadBonusSettings(fs);
+  EXPECT_EQ(bonus.credit_award, 25);
+  EXPECT_EQ(bonus.minutes_award, -3);
+  RankTable table = ReadRankTable(fs);
+  EXPECT_EQ(table.user_file_path, "C:\\RG\\DATA\\Users.dat");
+  EXPECT_EQ(table.min_sl, 20);
+  EXPECT_EQ(fs.read_calls() - reads, 2);  // one block of each
+}
+
+// Lines far longer than any value: each is read past to the next value.
+TEST(UserJobSettingsTest, HugeLinesReadAsTheirFirstCharacters) {
+  const std::string huge(3 << 20, 'L');
+  FakeFileSystem fs;
+  fs.AddFile("RandUset.dat", std::string(3 << 20, '0') + "25 " + huge + "\r\n" + "7\r\n");
+  BonusSettings bonus = ReadBonusSettings(fs);
+  EXPECT_EQ(bonus.credit_award, 25);
+  EXPECT_EQ(bonus.minutes_award, 7);
+
+  fs.AddFile("Plevorin.Cfg", TableWith("Validated" + huge, std::string(1000, 'P')));
+  RankTable table = ReadRankTable(fs);
+  EXPECT_EQ(table.rows[0].level, "Validated" + std::string(21, 'L'));
+  EXPECT_EQ(table.rows[0].new_sl, 100);
+  EXPECT_EQ(table.user_file_path, std::string(255, 'P'));
+  EXPECT_EQ(table.max_sl, 200);
+  EXPECT_EQ(table.min_sl, 20);
+}
+
 }  // namespace
 }  // namespace vestran

@@ -1,10 +1,44 @@
 #include "settings/value_reader.h"
 
 #include "platform/error.h"
-#include "platform/file_io.h"
 
 namespace vestran {
 namespace {
+
+// A file's content held in memory, read as the file would be.
+class BytesFile final : public File {
+ public:
+  BytesFile(std::string bytes, std::string name)
+      : bytes_(std::move(bytes)), name_(std::move(name)) {}
+  const std::string& name() const override { return name_; }
+  uint64_t Size() override { return bytes_.size(); }
+  size_t ReadAt(uint64_t pos, void* buf, size_t n) override {
+    if (pos >= bytes_.size()) return 0;
+    return bytes_.copy(static_cast<char*>(buf), n, static_cast<size_t>(pos));
+  }
+  void WriteAt(uint64_t, const void*, size_t) override {
+    throw RunError(kDiskWriteError, Where("write", name_));
+  }
+  void Append(const void*, size_t) override {
+    throw RunError(kDiskWriteError, Where("write", name_));
+  }
+  void Close() override {}
+
+ private:
+  std::string bytes_;
+  std::string name_;
+};
+
+// A number word is kept to this many characters, its leading zeros counted
+// as one (see ReadNumber); every longer one is no number.  The longest that
+// is one, "-02147483648", has 12.
+constexpr size_t kNumberWordCapacity = 16;
+
+// Whether `word` is an optional sign or "$" and a single "0": a further
+// "0" changes neither the value nor whether the word is a number.
+bool IsLeadingZero(const std::string& word) {
+  return word == "0" || word == "+0" || word == "-0" || word == "$0";
+}
 
 int HexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -46,42 +80,92 @@ std::optional<int32_t> ParseNumberWord(const std::string& word) {
   return static_cast<int32_t>(value);
 }
 
-ValueReader::ValueReader(std::string bytes, std::string file_name)
-    : bytes_(std::move(bytes)), file_name_(std::move(file_name)) {
-  size_t end = bytes_.find('\x1A');
-  if (end != std::string::npos) bytes_.resize(end);
+std::string TrimTrailingBlanks(std::string text) {
+  size_t end = text.find_last_not_of(' ');
+  text.resize(end == std::string::npos ? 0 : end + 1);
+  return text;
 }
+
+ValueReader::ValueReader(std::string bytes, std::string file_name)
+    : ValueReader(std::make_unique<BytesFile>(std::move(bytes), std::move(file_name))) {}
+
+ValueReader::ValueReader(std::unique_ptr<File> file) : file_(std::move(file)), bytes_(*file_) {}
 
 ValueReader ValueReader::FromFile(FileSystem& fs, const std::string& file_name) {
-  std::unique_ptr<File> file = fs.Open(file_name, OpenMode::kRead);
-  std::string bytes = ReadWholeFile(*file);
-  file->Close();
-  return ValueReader(std::move(bytes), file_name);
+  return ValueReader(fs.Open(file_name, OpenMode::kRead));
 }
 
+int ValueReader::Peek() {
+  if (next_ == kUnread) {
+    uint8_t byte;
+    next_ = bytes_.Next(byte) && byte != 0x1A ? byte : -1;
+  }
+  return next_;
+}
+
+// The skips scan the fetched block for their stop rather than take each
+// byte in turn: a line or a run of blanks of a gigabyte is read past at the
+// speed of the disk.
 void ValueReader::SkipRestOfLine() {
-  while (pos_ < bytes_.size() && bytes_[pos_] != '\r' && bytes_[pos_] != '\n') ++pos_;
-  if (pos_ < bytes_.size() && bytes_[pos_] == '\r') ++pos_;
-  if (pos_ < bytes_.size() && bytes_[pos_] == '\n') ++pos_;
+  if (!line_rest_pending_) return;
+  line_rest_pending_ = false;
+  if (next_ == kUnread) {
+    for (;;) {
+      std::span<const uint8_t> rest = bytes_.Buffered();
+      size_t end = FindLineEnd(rest);
+      bytes_.Skip(end);
+      if (end < rest.size() || rest.empty()) break;
+    }
+  }
+  for (int byte; (byte = Peek()) >= 0 && byte != '\r' && byte != '\n';) Advance();
+  if (Peek() == '\r') Advance();
+  if (Peek() == '\n') Advance();
+}
+
+void ValueReader::SkipBlanks() {
+  if (next_ == kUnread) {
+    for (;;) {
+      std::span<const uint8_t> rest = bytes_.Buffered();
+      size_t end = 0;
+      while (end < rest.size() && rest[end] <= 0x20 && rest[end] != 0x1A) ++end;
+      bytes_.Skip(end);
+      if (end < rest.size() || rest.empty()) break;
+    }
+  }
+  for (int byte; (byte = Peek()) >= 0 && byte <= 0x20;) Advance();
 }
 
 std::string ValueReader::ReadText(size_t capacity) {
-  size_t start = pos_;
-  while (pos_ < bytes_.size() && bytes_[pos_] != '\r' && bytes_[pos_] != '\n') ++pos_;
-  std::string text = bytes_.substr(start, pos_ - start);
-  if (text.size() > capacity) text.resize(capacity);
   SkipRestOfLine();
+  std::string text;
+  for (int byte; (byte = Peek()) >= 0 && byte != '\r' && byte != '\n' && text.size() < capacity;
+       Advance()) {
+    text += static_cast<char>(byte);
+  }
+  line_rest_pending_ = true;
   return text;
 }
 
 int32_t ValueReader::ReadNumber() {
-  while (pos_ < bytes_.size() && static_cast<uint8_t>(bytes_[pos_]) <= 0x20) ++pos_;
-  if (pos_ == bytes_.size()) return 0;
-  size_t start = pos_;
-  while (pos_ < bytes_.size() && static_cast<uint8_t>(bytes_[pos_]) > 0x20) ++pos_;
-  std::optional<int32_t> value = ParseNumberWord(bytes_.substr(start, pos_ - start));
-  if (!value) throw RunError(kInvalidNumericFormat, Where("read", file_name_));
   SkipRestOfLine();
+  SkipBlanks();
+  int byte = Peek();
+  if (byte < 0) return 0;
+  // The word is kept with its leading zeros as one and cut past what a
+  // number can be, so that a word of any length takes the same memory.
+  std::string word;
+  bool too_long = false;
+  for (; (byte = Peek()) > 0x20; Advance()) {
+    if (byte == '0' && IsLeadingZero(word)) continue;
+    if (word.size() == kNumberWordCapacity) {
+      too_long = true;
+    } else {
+      word += static_cast<char>(byte);
+    }
+  }
+  std::optional<int32_t> value = too_long ? std::nullopt : ParseNumberWord(word);
+  if (!value) throw RunError(kInvalidNumericFormat, Where("read", file_->name()));
+  line_rest_pending_ = true;
   return *value;
 }
 

@@ -180,17 +180,63 @@ TEST(ValueReaderTest, ReadsTextsAndNumbersInLineOrder) {
   }
 }
 
-TEST(ValueReaderTest, FromFileReadsTheWholeFileAndMissingFileIsErrorTwo) {
+TEST(ValueReaderTest, FromFileReadsAsTheValuesGoAndMissingFileIsErrorTwo) {
   testing::FakeFileSystem fs;
-  fs.AddFile("RANDUSET.DAT", "10\r\n20\r\n");
+  fs.AddFile("RANDUSET.DAT", "10\r\n20\r\n" + std::string(1 << 20, 'x'));
+  int reads = fs.read_calls();
   ValueReader reader = ValueReader::FromFile(fs, "RandUset.Dat");
   EXPECT_EQ(reader.ReadNumber16(), 10);
   EXPECT_EQ(reader.ReadNumber16(), 20);
+  reader.Close();
+  EXPECT_EQ(fs.read_calls() - reads, 1);  // the first block, not the megabyte after it
   try {
     ValueReader::FromFile(fs, "Plevorin.Cfg");
     ADD_FAILURE() << "no error";
   } catch (const RunError& e) {
     EXPECT_EQ(e.code(), kFileNotFound);
+  }
+}
+
+// Words and lines of any length: a number's leading zeros change nothing,
+// every other long word is no number, and a line's rest is read past.
+TEST(ValueReaderTest, LongWordsAndLinesReadAsShortOnes) {
+  const std::string zeros(200000, '0');
+  struct Case {
+    std::string bytes;
+    int32_t number;    // the 16-bit number read first; -1: error 106
+    std::string text;  // the text read after it (capacity 255)
+  };
+  const Case cases[] = {
+      {zeros + "42\r\nnext\r\n", 42, "next"},
+      {zeros + "\r\nnext\r\n", 0, "next"},
+      {"-" + zeros + "7 rest\r\nnext", 65529, "next"},
+      {"+" + zeros + "7\r\nnext", 7, "next"},
+      {"$" + zeros + "1F\r\nnext", 31, "next"},
+      {zeros + "2147483647\r\nnext", 65535, "next"},
+      {"12 " + std::string(200000, 'w') + "\r\nnext", 12, "next"},
+      {"12\r\n" + std::string(200000, 't'), 12, std::string(255, 't')},
+      {zeros + "2147483648\r\n", -1, ""},
+      {zeros + "x\r\n", -1, ""},
+      {zeros + "$1\r\n", -1, ""},
+      {"$" + zeros + "100000000\r\n", -1, ""},
+      {"-" + zeros + "-1\r\n", -1, ""},
+      {"1" + zeros + "\r\n", -1, ""},
+      {std::string(200000, '7') + "\r\n", -1, ""},
+  };
+  for (const Case& c : cases) {
+    ValueReader reader(c.bytes, "Test.cfg");
+    const std::string shown = c.bytes.substr(0, 3) + "..." + c.bytes.substr(c.bytes.size() - 12);
+    if (c.number < 0) {
+      try {
+        reader.ReadNumber16();
+        ADD_FAILURE() << "no error for " << shown;
+      } catch (const RunError& e) {
+        EXPECT_EQ(e.code(), kInvalidNumericFormat) << shown;
+      }
+      continue;
+    }
+    EXPECT_EQ(reader.ReadNumber16(), c.number) << shown;
+    EXPECT_EQ(reader.ReadText(255), c.text) << shown;
   }
 }
 

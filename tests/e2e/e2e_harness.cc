@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -166,9 +167,11 @@ RunResult Tree::Run(const std::string& program, const std::vector<std::string>& 
     ::_exit(127);
   }
   int wstatus = 0;
-  while (::waitpid(pid, &wstatus, 0) < 0) {
+  struct rusage usage = {};
+  while (::wait4(pid, &wstatus, 0, &usage) < 0) {
   }
   RunResult result;
+  result.peak_kbytes = usage.ru_maxrss;
   result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
   result.out = Slurp(out_path);
   result.err = Slurp(err_path);

@@ -22,6 +22,8 @@ struct RunResult {
   std::string out;   // standard output
   std::string err;   // standard error
   std::string dump;  // the screen dump (4002 bytes), empty if none was written
+  // The run's peak resident size in kilobytes (wait4's ru_maxrss; Run only).
+  long peak_kbytes = 0;
   // The cell at (column, row) of the dump, and the text of a row's columns.
   uint8_t CharAt(int column, int row) const;
   uint8_t AttributeAt(int column, int row) const;
