@@ -146,6 +146,7 @@ int RunVestran(const std::vector<std::string>& args, Platform& platform,
   } catch (const RunError& e) {
     status = e.code();
     report = e.Report();
+    if (!e.detail().empty()) ctx.notes.insert(ctx.notes.begin(), e.detail());
   }
   platform.console.Finish();
   if (!report.empty()) platform.console.ReportLine(report);

@@ -37,9 +37,15 @@ enum ErrorCode : int {
 class RunError {
  public:
   RunError(int code, std::string where) : code_(code), where_(std::move(where)) {}
+  // With a line for the sysop that says more than the report can, in the
+  // form of DiagnosticLine; it is written after the report.
+  RunError(int code, std::string where, std::string detail)
+      : code_(code), where_(std::move(where)), detail_(std::move(detail)) {}
 
   int code() const { return code_; }
   const std::string& where() const { return where_; }
+  // UTF-8, no line end; empty when there is nothing to add.
+  const std::string& detail() const { return detail_; }
 
   // "Runtime error 2 at open C:\RG\DATA\History.Dat." (code page 437 bytes,
   // no line end).
@@ -48,6 +54,7 @@ class RunError {
  private:
   int code_;
   std::string where_;
+  std::string detail_;
 };
 
 // The program ends now with this exit status; everything it had to show or

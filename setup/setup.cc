@@ -61,6 +61,7 @@ int RunSetup(SetupContext& ctx) {
   } catch (const RunError& e) {
     status = e.code();
     report = e.Report();
+    if (!e.detail().empty()) notes.insert(notes.begin(), e.detail());
   } catch (...) {
     // A signal, or anything unforeseen: the terminal is given back before
     // it goes on.
