@@ -154,6 +154,10 @@ std::map<std::string, std::vector<std::string>> Seeds() {
                std::string("\x01\x00\x00\x00", 4)}),
         Files({RankedUsers().substr(0, 2 * UserRecord::kSize + 100), RankTable().substr(0, 60),
                "-5\r\n$FFFF\r\n", LastCallers(1)})}},
+      {"user_rewrite",
+       {std::string("\x03\x00\x05\x00\x00\x00\x00\x00\x00\x00", 10) + RankedUsers(),
+        std::string("\x19\xa0\xff\xff\x00\x00\x00\x00\x00\x00", 10) + RankedUsers() +
+            std::string(100, 'x')}},
       {"front_door",
        {Files({NetworkList(), Colours(12), MailHistory(3), MailHistory(1), MailerStats()}),
         Files({NetworkList(), Colours(12), MailHistory(1)})}},
