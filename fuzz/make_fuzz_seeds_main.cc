@@ -9,6 +9,7 @@
 
 #include "bbsdata/record_writers.h"
 #include "fuzz/fuzz_support.h"
+#include "settings/bonus_settings.h"
 #include "settings/network_list.h"
 
 using namespace vestran;
@@ -81,6 +82,32 @@ std::string MailerStats() {
   return EncodeMailerStatsFile(records);
 }
 
+// A ranking table of six rows over C:\RG\DATA\Users.dat.
+std::string RankTable() {
+  std::string out;
+  for (int row = 1; row <= 6; ++row) {
+    out += std::to_string(row * 10) + "\r\nLevel " + std::to_string(row) + "\r\n" +
+           std::to_string(row * 20) + "\r\n";
+  }
+  return out + "C:\\RG\\DATA\\Users.dat\r\n200\r\n5\r\n";
+}
+
+// Users whose security levels and message counts fall in the ranking rows,
+// one of them named like the second caller of LastCallers.
+std::string RankedUsers() {
+  std::vector<UserRecord> users(4);
+  users[1].SetName("CALLER 1");
+  users[1].SetBirthDate("08/01/71");
+  for (size_t i = 1; i < users.size(); ++i) {
+    if (i > 1) users[i].SetName("USER " + std::to_string(i));
+    users[i].SetSecurityLevel(static_cast<uint8_t>(10 * i));
+    users[i].SetMessageCount(static_cast<uint16_t>(15 * i));
+    users[i].SetCredits(-1);
+    users[i].SetExtraMinutes(65530);
+  }
+  return EncodeUserFile(users);
+}
+
 std::map<std::string, std::vector<std::string>> Seeds() {
   ConfigRecord config;
   config.SetDataPath("C:\\RG\\DATA\\");
@@ -104,6 +131,9 @@ std::map<std::string, std::vector<std::string>> Seeds() {
        {std::string("\x06\x00\x01\x02\xfd\x03\x04", 7) + NetworkList(),
         "\x03\x01\x01\x01 -12 x\r\n\r\n$7fffffff\r\n+7"}},
       {"parse_number_word", {"123", "-2147483648", "$FFFFFFFF", "+7", "$0000000FF"}},
+      {"dos_pattern",
+       {Files({"*.*", "Users.dat"}), Files({"DATA*.*", "data"}), Files({"?SER*.D?T", "users.dat"}),
+        Files({"*a*b*.*", "xaxxbx.zip"})}},
       {"network_list", {NetworkList(), "C:\\FD\r\n\r\nFidoNet\r\n"}},
       {"config_record", {config_file, config_file.substr(0, 400)}},
       {"history_record", {EncodeHistoryFile(days), EncodeHistoryFile(days).substr(0, 50)}},
@@ -118,6 +148,16 @@ std::map<std::string, std::vector<std::string>> Seeds() {
       {"last_callers",
        {Files({tpl, Colours(15), LastCallers(8)}), Files({tpl, Colours(4), LastCallers(2)})}},
       {"quote", {Files({thoughts, taglines, std::string("\x05\x00\x00\x00\x10\x00\x00\x00", 8)})}},
+      {"user_jobs",
+       {Files({RankedUsers(), RankTable(),
+               EncodeBonusSettings({.credit_award = 7, .minutes_award = 9}), LastCallers(3),
+               std::string("\x01\x00\x00\x00", 4)}),
+        Files({RankedUsers().substr(0, 2 * UserRecord::kSize + 100), RankTable().substr(0, 60),
+               "-5\r\n$FFFF\r\n", LastCallers(1)})}},
+      {"user_rewrite",
+       {std::string("\x03\x00\x05\x00\x00\x00\x00\x00\x00\x00", 10) + RankedUsers(),
+        std::string("\x19\xa0\xff\xff\x00\x00\x00\x00\x00\x00", 10) + RankedUsers() +
+            std::string(100, 'x')}},
       {"front_door",
        {Files({NetworkList(), Colours(12), MailHistory(3), MailHistory(1), MailerStats()}),
         Files({NetworkList(), Colours(12), MailHistory(1)})}},
