@@ -13,12 +13,13 @@
 #include <optional>
 #include <string>
 
+#include "platform/posix_process.h"
 #include "platform/temporary_file.h"
 
 namespace vestran {
 namespace {
 
-constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
+constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
 // What the handler works with, all set up before it is installed: it may
 // only make system calls that are safe in a signal handler, so it neither
@@ -103,6 +104,7 @@ void WriteDump() {
 
 void OnExitSignal(int signal) {
   const int saved_errno = errno;
+  EndRunningProgram(signal);
   if (!dump_path.empty()) WriteDump();
   if (terminal_fd >= 0) {
     ::ioctl(terminal_fd, KIOCSOUND, 0);  // a tone that was sounding (fails off a console)

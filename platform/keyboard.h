@@ -75,7 +75,7 @@ class KeyDecoder {
   int pending_ = KeyBytes::kTimeout;  // a byte read ahead, if not kTimeout
 };
 
-// The process ends because a signal asked it to (SIGTERM, SIGHUP).  Caught
+// The process ends because a signal asked it to (SIGTERM, SIGHUP, SIGQUIT).  Caught
 // in the program's entry, which restores the terminal and then lets the
 // signal end the process.
 class TerminatedBySignal {
