@@ -41,6 +41,12 @@ class ExitSignalGuard {
   ExitSignalGuard& operator=(const ExitSignalGuard&) = delete;
 };
 
+// Does what the handler does before the signal ends the process (the dump,
+// the speaker, the terminal), without allocating: for an end that cannot
+// take the usual way, such as the last resort when memory has run out
+// (platform/heap_overflow.h).  Does nothing when no guard lives.
+void RestoreAtAbruptEnd();
+
 }  // namespace vestran
 
 #endif  // VESTRAN_CONSOLE_EXIT_SIGNALS_H_

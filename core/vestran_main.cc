@@ -7,6 +7,7 @@
 #include "core/startup.h"
 #include "platform/clock.h"
 #include "platform/environment.h"
+#include "platform/heap_overflow.h"
 #include "platform/posix_file_system.h"
 #include "platform/posix_process.h"
 #include "platform/random.h"
@@ -27,6 +28,9 @@ int main(int argc, char** argv) {
   // standard error must not stop the run: neither may kill it.
   std::signal(SIGXFSZ, SIG_IGN);
   std::signal(SIGPIPE, SIG_IGN);
+  // Before anything is allocated: the reserve for the end of a run that
+  // runs out of memory, and the last resort if that end cannot be reached.
+  vestran::InstallHeapOverflowEnd(vestran::RestoreAtAbruptEnd);
 
   vestran::ProcessEnvironment env;
   vestran::PosixFileSystem fs(env, kTemporaryPrefix);
