@@ -28,8 +28,10 @@ int main(int argc, char** argv) {
   // standard error must not stop the run: neither may kill it.
   std::signal(SIGXFSZ, SIG_IGN);
   std::signal(SIGPIPE, SIG_IGN);
-  // Before anything is allocated: the reserve for the end of a run that
-  // runs out of memory, and the last resort if that end cannot be reached.
+  // Before anything else is allocated: the reserve for the end of a run
+  // that runs out of memory, and what the last resort (when that end
+  // cannot be reached) puts back: the dump and the terminal, as a signal
+  // does.
   vestran::InstallHeapOverflowEnd(vestran::RestoreAtAbruptEnd);
 
   vestran::ProcessEnvironment env;
