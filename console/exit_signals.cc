@@ -13,12 +13,13 @@
 #include <optional>
 #include <string>
 
+#include "platform/posix_process.h"
 #include "platform/temporary_file.h"
 
 namespace vestran {
 namespace {
 
-constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
+constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
 // What the handler works with, all set up before it is installed: it may
 // only make system calls that are safe in a signal handler, so it neither
@@ -101,13 +102,19 @@ void WriteDump() {
   }
 }
 
-void OnExitSignal(int signal) {
-  const int saved_errno = errno;
+void RestoreScreenAndTerminal() {
+  if (guarded_screen == nullptr) return;
   if (!dump_path.empty()) WriteDump();
   if (terminal_fd >= 0) {
     ::ioctl(terminal_fd, KIOCSOUND, 0);  // a tone that was sounding (fails off a console)
     WriteAll(terminal_fd, kTerminalReset, sizeof kTerminalReset - 1);
   }
+}
+
+void OnExitSignal(int signal) {
+  const int saved_errno = errno;
+  EndRunningProgram(signal);
+  RestoreScreenAndTerminal();
   errno = saved_errno;
   // The handler was reset on entry and the signal stays blocked until it
   // returns: then the signal takes its default action and ends the process.
@@ -115,6 +122,12 @@ void OnExitSignal(int signal) {
 }
 
 }  // namespace
+
+void RestoreAtAbruptEnd() {
+  const int saved_errno = errno;
+  RestoreScreenAndTerminal();
+  errno = saved_errno;
+}
 
 ExitSignalGuard::ExitSignalGuard(const Screen& screen, const Environment& env, int fd,
                                  const std::string& temporary_prefix) {

@@ -1,5 +1,14 @@
 // The signals that end a program from outside: the break key (SIGINT), a
-// shutdown (SIGTERM) and a closed terminal (SIGHUP).
+// shutdown (SIGTERM), a closed terminal (SIGHUP) and the quit key
+// (SIGQUIT).
+//
+// A program that COMSPEC names and that is running at that moment is ended
+// first, with whatever it started (platform/posix_process.h): it gets the
+// same signal, then SIGKILL if it is still there after five seconds.  Only
+// then does the run end, so that nothing of it is left to collide with the
+// next one.  This is done in the handler itself, with the async-signal-safe
+// calls only: the handler can be run at any point of the run, and ends the
+// process without returning to it.
 //
 // Such an end leaves like every other way out: the final screen goes to
 // VESTRAN_SCREEN_DUMP, the speaker falls silent, and on a terminal the
@@ -31,6 +40,12 @@ class ExitSignalGuard {
   ExitSignalGuard(const ExitSignalGuard&) = delete;
   ExitSignalGuard& operator=(const ExitSignalGuard&) = delete;
 };
+
+// Does what the handler does before the signal ends the process (the dump,
+// the speaker, the terminal), without allocating: for an end that cannot
+// take the usual way, such as the last resort when memory has run out
+// (platform/heap_overflow.h).  Does nothing when no guard lives.
+void RestoreAtAbruptEnd();
 
 }  // namespace vestran
 

@@ -1,10 +1,13 @@
 #include "core/startup.h"
 
+#include <new>
+
 #include "console/screen_dump.h"
 #include "console/status_screen.h"
 #include "core/bulletin.h"
 #include "core/sysop_log.h"
 #include "platform/error.h"
+#include "platform/heap_overflow.h"
 #include "platform/run_lock.h"
 
 namespace vestran {
@@ -135,6 +138,8 @@ int RunVestran(const std::vector<std::string>& args, Platform& platform,
   RunContext ctx(platform);
   int status = 0;
   std::string report;
+  // Made now: when memory runs out, the end must not need more.
+  std::string heap_overflow_report = HeapOverflowError().Report();
   try {
     Run(args, ctx, jobs);
   } catch (const Refusal& e) {
@@ -147,6 +152,9 @@ int RunVestran(const std::vector<std::string>& args, Platform& platform,
     status = e.code();
     report = e.Report();
     if (!e.detail().empty()) ctx.notes.insert(ctx.notes.begin(), e.detail());
+  } catch (const std::bad_alloc&) {
+    status = kHeapOverflow;
+    report = std::move(heap_overflow_report);
   }
   platform.console.Finish();
   if (!report.empty()) platform.console.ReportLine(report);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <new>
 
 #include "console/status_screen.h"
 #include "tests/testing/fake_bbs.h"
@@ -366,6 +367,35 @@ TEST(StartupTest, RunsWithoutALockThatCannotBeTaken) {
   EXPECT_EQ(bbs.streams.error,
             "vestran: cannot lock the working directory: : No locks available; ran without the "
             "lock\n");
+}
+
+// A job that runs out of memory ends the run as a run-time error does:
+// error 203, its report below the screen, the screen dumped, no completion
+// line.
+void RunOutOfMemory(RunContext&) { throw std::bad_alloc(); }
+const std::array<JobEntry, 9> kOutOfMemoryTable = {{
+    {"-L", "-l", RunOutOfMemory},
+    {"-S", "-s", Record<2>},
+    {"-Q", "-q", Record<3>},
+    {"-I", "-i", Record<4>},
+    {"-R", "-r", Record<5>},
+    {"-M", "-m", Record<6>},
+    {"-BK", "-bk", Record<7>},
+    {"-B", "-b", Record<8>},
+    {"-F", "-f", Record<9>},
+}};
+
+TEST(StartupTest, OutOfMemoryIsRuntimeError203) {
+  FakeBbs bbs;
+  bbs.env.Set("VESTRAN_SCREEN_DUMP", "dump.bin");
+  std::vector<std::string> ran;
+  g_ran = &ran;
+  EXPECT_EQ(RunVestran(Args({"-L", "-S", "B", kBbsDir}), bbs.platform, kOutOfMemoryTable), 203);
+  g_ran = nullptr;
+  EXPECT_TRUE(ran.empty()) << "the run went on after the failure";
+  EXPECT_EQ(bbs.streams.error, "Runtime error 203 at allocate memory.\n");
+  EXPECT_EQ(bbs.Log(), kStartLine);
+  EXPECT_EQ(bbs.fs.Contents("dump.bin").size(), 4002u);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "core/startup.h"
 #include "platform/clock.h"
 #include "platform/environment.h"
+#include "platform/heap_overflow.h"
 #include "platform/posix_file_system.h"
 #include "platform/posix_process.h"
 #include "platform/random.h"
@@ -27,6 +28,11 @@ int main(int argc, char** argv) {
   // standard error must not stop the run: neither may kill it.
   std::signal(SIGXFSZ, SIG_IGN);
   std::signal(SIGPIPE, SIG_IGN);
+  // Before anything else is allocated: the reserve for the end of a run
+  // that runs out of memory, and what the last resort (when that end
+  // cannot be reached) puts back: the dump and the terminal, as a signal
+  // does.
+  vestran::InstallHeapOverflowEnd(vestran::RestoreAtAbruptEnd);
 
   vestran::ProcessEnvironment env;
   vestran::PosixFileSystem fs(env, kTemporaryPrefix);

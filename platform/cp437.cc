@@ -63,7 +63,9 @@ std::string Cp437ToUtf8(const std::string& text, bool controls_as_glyphs) {
 
 std::optional<uint8_t> Cp437FromCodePoint(char32_t c) {
   if (c >= 0x20 && c < 0x7F) return static_cast<uint8_t>(c);
-  for (int b = 0x80; b < 0x100; ++b) {
+  // From 0x7F on the byte is not the code point: 0x7F is drawn as the house
+  // (U+2302), and the editors store it like any other character.
+  for (int b = 0x7F; b < 0x100; ++b) {
     if (kGlyphs[b] == c) return static_cast<uint8_t>(b);
   }
   if (c == 0x03B2) return 0xE1;  // Greek beta, drawn in the same cell as sharp s

@@ -44,8 +44,8 @@ char32_t Cp437Glyph(uint8_t byte);
 // below 0x20 and 0x7F pass through (line ends of report lines).
 std::string Cp437ToUtf8(const std::string& text, bool controls_as_glyphs = false);
 
-// The printable code page 437 byte (0x20 and above) for a Unicode
-// character, if the code page has it.
+// The printable code page 437 byte (0x20 and above, 0x7F for its glyph
+// U+2302) for a Unicode character, if the code page has it.
 std::optional<uint8_t> Cp437FromCodePoint(char32_t c);
 
 }  // namespace vestran

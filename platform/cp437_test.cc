@@ -19,6 +19,7 @@ TEST(Cp437Test, GlyphsToUtf8AndBack) {
       {cp437::kDoubleDownRight, 0x2554, "\xE2\x95\x94"},  // box drawings double down and right
       {'\x01', 0x263A, "\xE2\x98\xBA"},                   // white smiling face
       {'A', U'A', "A"},
+      {'\x7F', 0x2302, "\xE2\x8C\x82"},  // house: DEL, drawn as a glyph
   };
   for (const Case& c : cases) {
     const uint8_t byte = static_cast<uint8_t>(c.byte);
@@ -44,7 +45,6 @@ TEST(Cp437Test, ControlBytesPassThroughUnlessDrawnAsGlyphs) {
 
 TEST(Cp437Test, EveryPrintableByteComesBackFromItsGlyph) {
   for (int b = 0x20; b < 0x100; ++b) {
-    if (b == 0x7F) continue;
     std::optional<uint8_t> back = Cp437FromCodePoint(Cp437Glyph(static_cast<uint8_t>(b)));
     ASSERT_TRUE(back.has_value()) << b;
     EXPECT_EQ(*back, b);

@@ -12,6 +12,7 @@
 //   100 disk read error; also a read past the end of a file of records
 //   101 disk write error (a short write, a full disk, a file-size limit)
 //   106 invalid numeric format
+//   203 heap overflow: an allocation failed (platform/heap_overflow.h)
 //
 // A run that ends on purpose (an error box, the break key, a finished run)
 // leaves through ProgramExit instead.  Both are caught in one place, the
@@ -30,6 +31,7 @@ enum ErrorCode : int {
   kDiskReadError = 100,
   kDiskWriteError = 101,
   kInvalidNumericFormat = 106,
+  kHeapOverflow = 203,
 };
 
 // A failed operation: its error number and what failed, such as

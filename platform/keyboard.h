@@ -13,8 +13,9 @@
 //   - Ctrl-C (0x03) is the break key, and so is the end of the input.
 //   - Other bytes below 0x20 are other control keys.
 //   - Everything else is UTF-8: a character that code page 437 has becomes
-//     its byte, one that it lacks (or a malformed sequence) is another
-//     control key, so that it is ignored.
+//     its byte (the house, U+2302, becomes 0x7F, the byte it is drawn for),
+//     one that it lacks (or a malformed sequence) is another control key,
+//     so that it is ignored.
 #ifndef VESTRAN_PLATFORM_KEYBOARD_H_
 #define VESTRAN_PLATFORM_KEYBOARD_H_
 
@@ -74,7 +75,7 @@ class KeyDecoder {
   int pending_ = KeyBytes::kTimeout;  // a byte read ahead, if not kTimeout
 };
 
-// The process ends because a signal asked it to (SIGTERM, SIGHUP).  Caught
+// The process ends because a signal asked it to (SIGTERM, SIGHUP, SIGQUIT).  Caught
 // in the program's entry, which restores the terminal and then lets the
 // signal end the process.
 class TerminatedBySignal {

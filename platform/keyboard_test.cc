@@ -66,6 +66,7 @@ TEST(KeyDecoderTest, DecodesBytesIntoKeys) {
       {"utf-8 e acute", "\xC3\xA9", 1, "\x82"},
       {"utf-8 box character", "\xE2\x95\x90", 1, "\xCD"},
       {"utf-8 sharp s and beta", "\xC3\x9F\xCE\xB2", 2, "\xE1\xE1"},
+      {"utf-8 house is byte 127, raw 127 is backspace", "\xE2\x8C\x82\x7F", 2, "\x7F<B>"},
       {"not in code page 437", "\xE2\x82\xAC!", 2, "<O>!"},
       {"emoji", "\xF0\x9F\x98\x80!", 2, "<O>!"},
       {"stray continuation byte", "\x80!", 2, "<O>!"},

@@ -6,7 +6,7 @@
 // the process.  Otherwise its bytes are read as keys just the same, so that
 // the program can be scripted; the end of the input is the break key.
 //
-// SIGINT counts as the break key; SIGTERM and SIGHUP end the wait for a key
+// SIGINT counts as the break key; SIGTERM, SIGHUP and SIGQUIT end the wait for a key
 // with TerminatedBySignal, so that the program can put everything back
 // before it goes.
 #ifndef VESTRAN_PLATFORM_STDIN_KEYBOARD_H_

@@ -43,6 +43,11 @@ TEST_F(LineEntryTest, EditsTheLine) {
       {"control keys ignored", "a\x01\x1b[Ab\x1bOP\r", 255, "ab", "ab "},
       {"capacity cut, screen keeps all", x40 + "\r", 30, std::string(30, 'x'), x40 + " "},
       {"utf-8 stored as code page 437", "Caf\xC3\xA9\r", 255, "Caf\x82", "Caf\x82 "},
+      // The house is byte 127, which a terminal's own 127 (Backspace) is not.
+      {"house stored as 127",
+       "a\xE2\x8C\x82"
+       "b\x7F\r",
+       255, "a\x7F", "a\x7F "},
       {"character code page 437 lacks",
        "a\xE2\x82\xAC"
        "b\r",

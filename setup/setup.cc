@@ -1,5 +1,8 @@
+#include <new>
+
 #include "console/screen_dump.h"
 #include "platform/error.h"
+#include "platform/heap_overflow.h"
 #include "setup/editors.h"
 #include "setup/line_entry.h"
 #include "setup/setup_screens.h"
@@ -54,6 +57,8 @@ int RunSetup(SetupContext& ctx) {
   }
   // What a killed session left beside the settings files.
   ctx.fs.RemoveLeftoverTemporaries();
+  // Made now: when memory runs out, the end must not need more.
+  std::string heap_overflow_report = HeapOverflowError().Report();
   try {
     RunMenu(ctx);
   } catch (const ProgramExit& e) {
@@ -62,6 +67,9 @@ int RunSetup(SetupContext& ctx) {
     status = e.code();
     report = e.Report();
     if (!e.detail().empty()) notes.insert(notes.begin(), e.detail());
+  } catch (const std::bad_alloc&) {
+    status = kHeapOverflow;
+    report = std::move(heap_overflow_report);
   } catch (...) {
     // A signal, or anything unforeseen: the terminal is given back before
     // it goes on.

@@ -8,6 +8,7 @@
 
 #include "console/console.h"
 #include "platform/environment.h"
+#include "platform/heap_overflow.h"
 #include "platform/posix_file_system.h"
 #include "platform/run_lock.h"
 #include "platform/stdin_keyboard.h"
@@ -20,6 +21,20 @@ namespace {
 // The names of vestran-setup's temporary files (platform/temporary_file.h).
 constexpr char kTemporaryPrefix[] = ".vestran-setup-tmp-";
 
+vestran::StdinKeyboard* live_keyboard = nullptr;
+
+// The last resort when memory has run out (platform/heap_overflow.h): the
+// terminal's mode and colours back, without allocating.  The screen dump is
+// left out.
+void RestoreTerminal() {
+  if (live_keyboard != nullptr) live_keyboard->Release();
+  static constexpr char kTerminalReset[] = "\x1b[0m\x1b[25;1H\r\n";
+  if (::isatty(STDOUT_FILENO) == 1 &&
+      ::write(STDOUT_FILENO, kTerminalReset, sizeof kTerminalReset - 1) < 0) {
+    // Nothing more can be done for it.
+  }
+}
+
 }  // namespace
 
 int main() {
@@ -27,6 +42,7 @@ int main() {
   // program with the terminal in raw mode.
   std::signal(SIGXFSZ, SIG_IGN);
   std::signal(SIGPIPE, SIG_IGN);
+  vestran::InstallHeapOverflowEnd(RestoreTerminal);
 
   vestran::ProcessEnvironment env;
   vestran::PosixFileSystem fs(env, kTemporaryPrefix);
@@ -34,6 +50,7 @@ int main() {
   vestran::SystemToneGenerator tones(STDOUT_FILENO);
   vestran::Console console(streams, tones);
   vestran::StdinKeyboard keyboard;
+  live_keyboard = &keyboard;
   vestran::PosixRunLocks locks;
   vestran::SetupContext ctx{fs, env, console, keyboard, &locks};
   try {

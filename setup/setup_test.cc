@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <new>
 #include <optional>
 
 #include "platform/environment.h"
@@ -250,6 +251,24 @@ TEST(SetupTest, UnforeseenExitStillGivesTheKeyboardBack) {
   SignalKeyboard keyboard;
   SetupContext ctx{fs, env, console, keyboard};
   EXPECT_THROW(RunSetup(ctx), TerminatedBySignal);
+  EXPECT_EQ(keyboard.releases, 1);
+  EXPECT_TRUE(fs.Exists("screen.dmp"));
+}
+
+TEST(SetupTest, OutOfMemoryIsRuntimeError203) {
+  struct StarvedKeyboard : FakeKeyboard {
+    Key ReadKey() override { throw std::bad_alloc(); }
+  };
+  FakeFileSystem fs;
+  MapEnvironment env;
+  env.Set("VESTRAN_SCREEN_DUMP", "screen.dmp");
+  FakeStreams streams;
+  FakeTones tones;
+  Console console{streams, tones};
+  StarvedKeyboard keyboard;
+  SetupContext ctx{fs, env, console, keyboard};
+  EXPECT_EQ(RunSetup(ctx), 203);
+  EXPECT_EQ(streams.error, "Runtime error 203 at allocate memory.\n");
   EXPECT_EQ(keyboard.releases, 1);
   EXPECT_TRUE(fs.Exists("screen.dmp"));
 }

@@ -443,7 +443,7 @@ TEST(SetupE2eTest, NumberErrorOnATerminal) {
 }
 
 TEST(SetupE2eTest, TerminatingSignalsGiveTheTerminalBack) {
-  for (int signal : {SIGTERM, SIGHUP, SIGINT}) {
+  for (int signal : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) {
     Tree tree;
     tree.Write("RandUset.dat", "1\r\n2\r\n");
     PtySession session(tree);

@@ -1,0 +1,72 @@
+// A run that runs out of memory ends with error 203, as the run-time
+// library's heap overflow did: the report on standard error, exit status
+// 203, never an abort with a core dump.  The memory is cut with an
+// address-space limit (prlimit --as), at every size between one too small
+// to load the program and one that lets the whole run through.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+
+#include "tests/e2e/e2e_harness.h"
+
+namespace vestran::e2e {
+namespace {
+
+// The address sanitizer reserves terabytes of addresses: no address-space
+// limit lets it start.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
+constexpr long kStep = 64 * 1024;
+constexpr char kReport[] = "Runtime error 203 at allocate memory.\n";
+
+// Every job, over the sample BBS, within `limit` bytes of address space.
+RunResult RunWithin(long limit) {
+  Tree tree;
+  WriteSampleTree(tree, std::chrono::year_month_day(std::chrono::year(1994) / 8 / 14));
+  return tree.Run("/usr/bin/prlimit",
+                  {"--as=" + std::to_string(limit), VESTRAN_BIN, "-L", "-S", "-Q", "-I", "-B", "-F",
+                   "-R", "-M", "-BK", "BULL1", "C:\\RG\\"});
+}
+
+bool NotLoaded(const RunResult& run) {
+  return run.status == 127 &&
+         run.err.find("error while loading shared libraries") != std::string::npos;
+}
+
+TEST(OutOfMemoryE2eTest, EveryLimitBelowWhatTheRunNeedsGives203) {
+  if (kSanitized) GTEST_SKIP() << "no address-space limit under the address sanitizer";
+  // The smallest limit (to a step) that the whole run gets through.
+  long fails = kStep;
+  long passes = 1024L * 1024 * 1024;
+  ASSERT_EQ(RunWithin(passes).status, 0);
+  while (passes - fails > kStep) {
+    const long middle = (fails + passes) / 2 / kStep * kStep;
+    (RunWithin(middle).status == 0 ? passes : fails) = middle;
+  }
+  // Below it, down to where the program cannot even be loaded: 203 every
+  // time, wherever the allocation failed (before main, in the jobs, while
+  // the run was ending).
+  int ended_with_203 = 0;
+  for (long limit = passes - kStep; limit > 0; limit -= kStep) {
+    RunResult run = RunWithin(limit);
+    if (NotLoaded(run)) break;
+    EXPECT_EQ(run.status, 203) << limit << ": " << run.err;
+    EXPECT_EQ(run.err, kReport) << limit;
+    if (run.status == 203) ++ended_with_203;
+  }
+  EXPECT_GT(ended_with_203, 0) << "no limit between loading and the whole run";
+}
+
+}  // namespace
+}  // namespace vestran::e2e
