@@ -72,7 +72,8 @@ void CheckDirectoriesForRoot(RunContext& ctx, const std::string& bbs_directory) 
   DirectoryTrust* trust = ctx.platform.directories;
   if (trust == nullptr || !trust->RunsAsRoot()) return;
   RefuseRootInDirectoriesOthersCanWrite(
-      *trust, kProgram, {{ctx.fs().LinuxPath(""), "/"}, DirectoryCheck(ctx, bbs_directory)});
+      *trust, kProgram, StartedBy::kSchedule,
+      {{ctx.fs().LinuxPath(""), "/"}, DirectoryCheck(ctx, bbs_directory)});
   std::vector<TrustedDirectoryCheck> checks;
   try {
     const ConfigRecord config = ReadConfigRecord(ctx.fs(), bbs_directory);
@@ -95,7 +96,7 @@ void CheckDirectoriesForRoot(RunContext& ctx, const std::string& bbs_directory) 
     } catch (const RunError&) {
     }
   }
-  RefuseRootInDirectoriesOthersCanWrite(*trust, kProgram, checks);
+  RefuseRootInDirectoriesOthersCanWrite(*trust, kProgram, StartedBy::kSchedule, checks);
 }
 
 // Everything before the run touches the BBS: the locks, the check of the

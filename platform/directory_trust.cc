@@ -238,7 +238,8 @@ std::optional<UntrustedDirectory> PosixDirectoryTrust::FindWritableByOthers(
   return FirstWritableByOthers(DirectoriesUpTo(real, real_stop.empty() ? stop : real_stop));
 }
 
-std::string UntrustedDirectoryCause(const UntrustedDirectory& found, const std::string& program) {
+std::string UntrustedDirectoryCause(const UntrustedDirectory& found, const std::string& program,
+                                    StartedBy started_by) {
   const DirectoryWriters& w = found.writers;
   std::string cause =
       "owned by " + found.owner_name + " (uid " + std::to_string(found.facts.owner) + ")";
@@ -261,13 +262,18 @@ std::string UntrustedDirectoryCause(const UntrustedDirectory& found, const std::
     add_remedy(std::string("setfacl -x ") + (user ? "u:" : "g:") + found.acl_name);
   }
   if (w.foreign_owner) {
-    return cause + "; run " + program + " as " + found.owner_name +
-           " instead (in that user's crontab, or with User= in the systemd unit)";
+    const std::string& owner = found.owner_name;
+    return cause + "; run " + program + " as " + owner + " instead (" +
+           (started_by == StartedBy::kSchedule
+                ? std::string("in that user's crontab, or with User= in the systemd unit")
+                : "sudo -u " + owner + " " + program) +
+           ")";
   }
   return cause + "; take that access away (" + remedy + ")";
 }
 
 void RefuseRootInDirectoriesOthersCanWrite(DirectoryTrust& trust, const std::string& program,
+                                           StartedBy started_by,
                                            const std::vector<TrustedDirectoryCheck>& checks) {
   if (!trust.RunsAsRoot()) return;
   for (const TrustedDirectoryCheck& check : checks) {
@@ -276,7 +282,7 @@ void RefuseRootInDirectoriesOthersCanWrite(DirectoryTrust& trust, const std::str
     throw Refusal(
         kExitNoPermission,
         DiagnosticLine(program, "will not run as root in a directory another account can write",
-                       found->path, UntrustedDirectoryCause(*found, program)));
+                       found->path, UntrustedDirectoryCause(*found, program, started_by)));
   }
 }
 

@@ -118,18 +118,24 @@ struct TrustedDirectoryCheck {
   bool operator==(const TrustedDirectoryCheck&) const = default;
 };
 
+// How the program is started, for the hint of a refusal: cron or a service
+// runs it unattended, the sysop starts it at a terminal.
+enum class StartedBy { kSchedule, kSysop };
+
 // When the process runs as root: throws Refusal (exit status 77) with the
 // line "PROGRAM: will not run as root in a directory another account can
 // write: PATH: CAUSE; HINT" for the first of `checks` that fails.  Does
 // nothing for any other user, whom the kernel keeps to their own rights.
 void RefuseRootInDirectoriesOthersCanWrite(DirectoryTrust& trust, const std::string& program,
+                                           StartedBy started_by,
                                            const std::vector<TrustedDirectoryCheck>& checks);
 
 // The CAUSE and HINT of that line, such as "owned by bbs (uid 1000); run
 // vestran as bbs instead (in that user's crontab, or with User= in the
 // systemd unit)", or for a directory of root's "owned by root (uid 0),
 // world-writable; take that access away (chmod o-w)".
-std::string UntrustedDirectoryCause(const UntrustedDirectory& found, const std::string& program);
+std::string UntrustedDirectoryCause(const UntrustedDirectory& found, const std::string& program,
+                                    StartedBy started_by);
 
 }  // namespace vestran
 

@@ -51,7 +51,7 @@ int RunSetup(SetupContext& ctx) {
     // As root, the settings files are written only where no other account
     // could have planted a link in their place (platform/directory_trust.h).
     if (ctx.directories != nullptr) {
-      RefuseRootInDirectoriesOthersCanWrite(*ctx.directories, kProgram,
+      RefuseRootInDirectoriesOthersCanWrite(*ctx.directories, kProgram, StartedBy::kSysop,
                                             {{ctx.fs.LinuxPath(""), "/"}});
     }
   } catch (const Refusal& e) {
