@@ -82,18 +82,21 @@ void CheckDirectoriesForRoot(RunContext& ctx, const std::string& bbs_directory) 
     checks.push_back(DirectoryCheck(ctx, config.LogsPath()));
     if (Requested(ctx, "-BK", "-bk")) checks.push_back(DirectoryCheck(ctx, config.MsgPath()));
   } catch (const RunError&) {
+    // Start-up reads it again and shows its box or error.
   }
   if (Requested(ctx, "-F", "-f")) {
     try {
       const NetworkList list = ReadNetworkList(ctx.fs(), "FdNet.dat");
       checks.push_back(DirectoryCheck(ctx, list.front_door_path + "\\"));
     } catch (const RunError&) {
+      // The mail bulletin reads it again and reports it.
     }
   }
   if (Requested(ctx, "-M", "-m")) {
     try {
       checks.push_back(DirectoryCheck(ctx, DirectoryOf(ReadRankTable(ctx.fs()).user_file_path)));
     } catch (const RunError&) {
+      // The ranking reads it again and reports it.
     }
   }
   RefuseRootInDirectoriesOthersCanWrite(*trust, kProgram, StartedBy::kSchedule, checks);

@@ -466,6 +466,21 @@ TEST(StartupTest, AsRootRefusesADirectoryAnotherAccountCanWrite) {
   }
 }
 
+// The check leaves a missing Renegade.dat to its box, after checking what
+// it can: the working directory and the BBS directory.
+TEST(StartupTest, AsRootAMissingRenegadeDatStillGetsItsBox) {
+  FakeBbs bbs;
+  bbs.fs.RemoveFile("C:\\RG\\Renegade.dat");
+  bbs.directories.root = true;
+  EXPECT_EQ(RunVestran(Args({"-S", "B", kBbsDir}), bbs.platform), 1);
+  EXPECT_EQ(bbs.directories.asked,
+            (std::vector<TrustedDirectoryCheck>{{"", "/"}, {"C:\\RG\\", "C:\\"}}));
+  FakeBbs user;
+  user.fs.RemoveFile("C:\\RG\\Renegade.dat");
+  EXPECT_EQ(RunVestran(Args({"-S", "B", kBbsDir}), user.platform), 1);
+  EXPECT_EQ(bbs.console.screen().Dump(), user.console.screen().Dump());
+}
+
 // The same directory is no reason to refuse a run as another user.
 TEST(StartupTest, AnotherUserRunsInADirectoryOthersCanWrite) {
   FakeBbs bbs;

@@ -26,7 +26,9 @@
 // A name is checked on the path as it is written, each directory on the way
 // judged by what it leads to (a link the sysop made is followed), and on
 // the real path the kernel arrives at, up to the directory where the check
-// stops (for a name on a DOS drive, the drive's directory).  When the real
+// stops: for a name on a DOS drive the drive's directory (the sysop chose
+// that folder for the drive, and what lies above it is the host's), for the
+// working directory and a name without a drive "/".  When the real
 // path leaves that directory (through a link), its check goes on up to "/".
 #ifndef VESTRAN_PLATFORM_DIRECTORY_TRUST_H_
 #define VESTRAN_PLATFORM_DIRECTORY_TRUST_H_
