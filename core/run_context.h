@@ -13,6 +13,7 @@
 #include "console/console.h"
 #include "platform/archiver.h"
 #include "platform/clock.h"
+#include "platform/directory_trust.h"
 #include "platform/environment.h"
 #include "platform/file_system.h"
 #include "platform/process.h"
@@ -34,6 +35,9 @@ struct Platform {
   // The run's locks on its working directory and Renegade.dat; null takes
   // none.
   RunLocks* locks = nullptr;
+  // Tells whether a run as root may work in the BBS's directories; null
+  // checks none.
+  DirectoryTrust* directories = nullptr;
 };
 
 // Fifteen colour texts, slots 1 to 15 (held at indexes 0 to 14), shared by

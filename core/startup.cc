@@ -6,9 +6,12 @@
 #include "console/status_screen.h"
 #include "core/bulletin.h"
 #include "core/sysop_log.h"
+#include "platform/directory_trust.h"
 #include "platform/error.h"
 #include "platform/heap_overflow.h"
 #include "platform/run_lock.h"
+#include "settings/network_list.h"
+#include "settings/rank_table.h"
 
 namespace vestran {
 namespace {
@@ -28,6 +31,85 @@ void LockRun(RunContext& ctx, const std::string& config_file) {
   if (ctx.fs().CanOpenForReading(config_file)) {
     LockForRun(*locks, kProgram, kConfigFile, ctx.fs().LinuxPath(config_file), ctx.notes);
   }
+}
+
+bool Requested(const RunContext& ctx, const char* upper, const char* lower) {
+  for (const std::string& slot : ctx.option_slots) {
+    if (slot == upper || slot == lower) return true;
+  }
+  return false;
+}
+
+bool HasDrive(const std::string& dos_name) {
+  return dos_name.size() >= 2 && dos_name[1] == ':' &&
+         ((dos_name[0] >= 'A' && dos_name[0] <= 'Z') || (dos_name[0] >= 'a' && dos_name[0] <= 'z'));
+}
+
+// A directory of the BBS is checked up to its drive's directory, the
+// folder the sysop gave the drive; a name without a drive up to "/".
+TrustedDirectoryCheck DirectoryCheck(RunContext& ctx, const std::string& dos_directory) {
+  const std::string stop =
+      HasDrive(dos_directory) ? ctx.fs().LinuxPath(dos_directory.substr(0, 2) + "\\") : "/";
+  return {ctx.fs().LinuxPath(dos_directory), stop};
+}
+
+// The directory part of a file's DOS name: up to its last separator, or its
+// drive ("C:" of "C:USERS.DAT"), or the current directory.
+std::string DirectoryOf(const std::string& dos_name) {
+  const size_t separator = dos_name.find_last_of("\\/");
+  if (separator != std::string::npos) return dos_name.substr(0, separator + 1);
+  return HasDrive(dos_name) ? dos_name.substr(0, 2) : std::string();
+}
+
+// A run as root works only in directories that no other account can write
+// (platform/directory_trust.h): the working directory, the BBS directory,
+// its data, text and logs directories, which every run reads or writes,
+// and those that the requested jobs use: the message directory of the
+// backup, FrontDoor's directory, the directory of the ranking's user file.
+// Each is checked before a file in it is read, where the run can tell
+// which, and before anything is shown, logged or written.  The settings
+// that name directories are read quietly here: a missing or broken one
+// leaves its directories unchecked and is reported by the step that needs
+// it, as without the check.
+void CheckDirectoriesForRoot(RunContext& ctx, const std::string& bbs_directory) {
+  DirectoryTrust* trust = ctx.platform.directories;
+  if (trust == nullptr || !trust->RunsAsRoot()) return;
+  RefuseRootInDirectoriesOthersCanWrite(
+      *trust, kProgram, StartedBy::kSchedule,
+      {{ctx.fs().LinuxPath(""), "/"}, DirectoryCheck(ctx, bbs_directory)});
+  std::vector<TrustedDirectoryCheck> checks;
+  try {
+    const ConfigRecord config = ReadConfigRecord(ctx.fs(), bbs_directory);
+    checks.push_back(DirectoryCheck(ctx, config.DataPath()));
+    checks.push_back(DirectoryCheck(ctx, config.TextPath()));
+    checks.push_back(DirectoryCheck(ctx, config.LogsPath()));
+    if (Requested(ctx, "-BK", "-bk")) checks.push_back(DirectoryCheck(ctx, config.MsgPath()));
+  } catch (const RunError&) {
+    // Start-up reads it again and shows its box or error.
+  }
+  if (Requested(ctx, "-F", "-f")) {
+    try {
+      const NetworkList list = ReadNetworkList(ctx.fs(), "FdNet.dat");
+      checks.push_back(DirectoryCheck(ctx, list.front_door_path + "\\"));
+    } catch (const RunError&) {
+      // The mail bulletin reads it again and reports it.
+    }
+  }
+  if (Requested(ctx, "-M", "-m")) {
+    try {
+      checks.push_back(DirectoryCheck(ctx, DirectoryOf(ReadRankTable(ctx.fs()).user_file_path)));
+    } catch (const RunError&) {
+      // The ranking reads it again and reports it.
+    }
+  }
+  RefuseRootInDirectoriesOthersCanWrite(*trust, kProgram, StartedBy::kSchedule, checks);
+}
+
+// Everything before the run touches the BBS: the locks, the check of the
+// directories for a run as root, then the clean-up of the work folder.
+void StartRun(RunContext& ctx, const std::string& bbs_directory) {
+  LockRun(ctx, bbs_directory + kConfigFile);
+  CheckDirectoriesForRoot(ctx, bbs_directory);
   // What a killed run left in the work folder (Users.Bak, the archives).
   ctx.fs().RemoveLeftoverTemporaries();
 }
@@ -82,11 +164,11 @@ void LoadConfiguration(RunContext& ctx, const std::string& directory) {
 void Run(const std::vector<std::string>& args, RunContext& ctx,
          const std::array<JobEntry, 9>& jobs) {
   if (args.size() < 3) {
-    LockRun(ctx, kConfigFile);
+    StartRun(ctx, "");
     NoCommandLine(ctx);
   }
   SplitCommandLine(args, ctx);
-  LockRun(ctx, ctx.bbs_directory + kConfigFile);
+  StartRun(ctx, ctx.bbs_directory);
   RefuseAnotherRelease(ctx);
   Console& console = ctx.console();
   console.ClearScreen();

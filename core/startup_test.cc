@@ -398,5 +398,126 @@ TEST(StartupTest, OutOfMemoryIsRuntimeError203) {
   EXPECT_EQ(bbs.fs.Contents("dump.bin").size(), 4002u);
 }
 
+// A ranking table whose user file is `user_file`.
+std::string RankTableNaming(const std::string& user_file) {
+  std::string text;
+  for (int row = 0; row < 6; ++row) text += "0\r\nLevel\r\n0\r\n";
+  return text + user_file + "\r\n0\r\n0\r\n";
+}
+
+// As root, a run checks the directories it is about to use, each up to its
+// drive's directory, before it reads a file in them.  Another user's run
+// checks nothing: the kernel keeps it to its own rights.
+TEST(StartupTest, AsRootChecksTheDirectoriesOfTheRequestedJobs) {
+  using Checks = std::vector<TrustedDirectoryCheck>;
+  const Checks kAlways = {{"", "/"},
+                          {"C:\\RG\\", "C:\\"},
+                          {"C:\\RG\\DATA\\", "C:\\"},
+                          {"C:\\RG\\TEXT\\", "C:\\"},
+                          {"C:\\RG\\LOGS\\", "C:\\"}};
+  auto with = [&](Checks more) {
+    Checks all = kAlways;
+    all.insert(all.end(), more.begin(), more.end());
+    return all;
+  };
+  struct Case {
+    std::vector<std::string> args;
+    Checks expected;
+  };
+  const Case cases[] = {
+      {{"-L", "-S", "-Q", "-I", "-R", "-B", "B", kBbsDir}, kAlways},
+      {{"-BK", "B", kBbsDir}, with({{"C:\\RG\\MSGS\\", "C:\\"}})},
+      {{"-bk", "B", kBbsDir}, with({{"C:\\RG\\MSGS\\", "C:\\"}})},
+      {{"-f", "B", kBbsDir}, with({{"D:\\FD\\", "D:\\"}})},
+      {{"-M", "B", kBbsDir}, with({{"E:\\USERS\\", "E:\\"}})},
+      {{"-m", "-F", "-BK", "B", kBbsDir},
+       with({{"C:\\RG\\MSGS\\", "C:\\"}, {"D:\\FD\\", "D:\\"}, {"E:\\USERS\\", "E:\\"}})},
+      // Too few arguments: the BBS of the current directory, whose
+      // Renegade.dat is missing here.
+      {{"-L"}, {{"", "/"}, {"", "/"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0]);
+    FakeBbs bbs;
+    bbs.fs.AddFile("FdNet.dat", "D:\\FD\r\n");
+    bbs.fs.AddFile("Plevorin.cfg", RankTableNaming("E:\\USERS\\USERS.DAT"));
+    bbs.directories.root = true;
+    std::vector<std::string> ran;
+    g_ran = &ran;
+    RunVestran(c.args, bbs.platform, kRecordingTable);
+    g_ran = nullptr;
+    EXPECT_EQ(bbs.directories.asked, c.expected);
+
+    FakeBbs user;
+    user.fs.AddFile("FdNet.dat", "D:\\FD\r\n");
+    g_ran = &ran;
+    RunVestran(c.args, user.platform, kRecordingTable);
+    g_ran = nullptr;
+    EXPECT_TRUE(user.directories.asked.empty());
+  }
+}
+
+// A directory that another account can write stops a run as root before it
+// shows, logs or writes anything, whichever of them it is.
+TEST(StartupTest, AsRootRefusesADirectoryAnotherAccountCanWrite) {
+  const char* kDirectories[] = {"",
+                                "C:\\RG\\",
+                                "C:\\RG\\DATA\\",
+                                "C:\\RG\\TEXT\\",
+                                "C:\\RG\\LOGS\\",
+                                "C:\\RG\\MSGS\\",
+                                "D:\\FD\\",
+                                "E:\\USERS\\"};
+  for (const char* directory : kDirectories) {
+    SCOPED_TRACE(directory);
+    FakeBbs bbs;
+    bbs.env.Set("VESTRAN_SCREEN_DUMP", "dump.bin");
+    bbs.fs.AddFile("FdNet.dat", "D:\\FD\r\n");
+    bbs.fs.AddFile("Plevorin.cfg", RankTableNaming("E:\\USERS\\USERS.DAT"));
+    bbs.directories.root = true;
+    bbs.directories.MarkOwnedByOther(directory, "bbs", 1000);
+    std::vector<std::string> ran;
+    g_ran = &ran;
+    EXPECT_EQ(
+        RunVestran(Args({"-L", "-BK", "-F", "-M", "B", kBbsDir}), bbs.platform, kRecordingTable),
+        77);
+    g_ran = nullptr;
+    EXPECT_EQ(bbs.streams.error,
+              "vestran: will not run as root in a directory another account can write: " +
+                  std::string(directory) +
+                  ": owned by bbs (uid 1000); run vestran as bbs instead (in that user's "
+                  "crontab, or with User= in the systemd unit)\n");
+    EXPECT_TRUE(ran.empty());
+    EXPECT_EQ(bbs.Log(), "");
+    EXPECT_FALSE(bbs.fs.Exists("C:\\RG\\TEXT\\B.ASC"));
+    EXPECT_FALSE(bbs.fs.Exists("dump.bin"));
+    EXPECT_TRUE(bbs.tones.played.empty());
+    EXPECT_EQ(bbs.console.screen().Dump(), Screen().Dump());
+  }
+}
+
+// The check leaves a missing Renegade.dat to its box, after checking what
+// it can: the working directory and the BBS directory.
+TEST(StartupTest, AsRootAMissingRenegadeDatStillGetsItsBox) {
+  FakeBbs bbs;
+  bbs.fs.RemoveFile("C:\\RG\\Renegade.dat");
+  bbs.directories.root = true;
+  EXPECT_EQ(RunVestran(Args({"-S", "B", kBbsDir}), bbs.platform), 1);
+  EXPECT_EQ(bbs.directories.asked,
+            (std::vector<TrustedDirectoryCheck>{{"", "/"}, {"C:\\RG\\", "C:\\"}}));
+  FakeBbs user;
+  user.fs.RemoveFile("C:\\RG\\Renegade.dat");
+  EXPECT_EQ(RunVestran(Args({"-S", "B", kBbsDir}), user.platform), 1);
+  EXPECT_EQ(bbs.console.screen().Dump(), user.console.screen().Dump());
+}
+
+// The same directory is no reason to refuse a run as another user.
+TEST(StartupTest, AnotherUserRunsInADirectoryOthersCanWrite) {
+  FakeBbs bbs;
+  bbs.directories.MarkOwnedByOther("C:\\RG\\TEXT\\");
+  EXPECT_EQ(RunVestran(Args({"-X", "B", kBbsDir}), bbs.platform), 0);
+  EXPECT_EQ(bbs.Log(), kStartLine + kCompletion);
+}
+
 }  // namespace
 }  // namespace vestran

@@ -6,6 +6,7 @@
 #include "console/exit_signals.h"
 #include "core/startup.h"
 #include "platform/clock.h"
+#include "platform/directory_trust.h"
 #include "platform/environment.h"
 #include "platform/heap_overflow.h"
 #include "platform/posix_file_system.h"
@@ -46,7 +47,9 @@ int main(int argc, char** argv) {
   vestran::PosixProcessRunner processes;
   vestran::ZipArchiver archiver(env, kTemporaryPrefix);
   vestran::PosixRunLocks locks;
-  vestran::Platform platform{fs, clock, env, console, random, processes, &archiver, &locks};
+  vestran::PosixDirectoryTrust directories;
+  vestran::Platform platform{fs,        clock,     env,    console,     random,
+                             processes, &archiver, &locks, &directories};
 
   std::vector<std::string> args(argv + 1, argv + argc);
   return vestran::RunVestran(args, platform);

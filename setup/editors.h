@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "console/console.h"
+#include "platform/directory_trust.h"
 #include "platform/environment.h"
 #include "platform/file_system.h"
 #include "platform/keyboard.h"
@@ -27,6 +28,9 @@ struct SetupContext {
   // The lock on the working directory that keeps a run of vestran out while
   // the sysop edits its settings; null takes none.
   RunLocks* locks = nullptr;
+  // Tells whether a session as root may write into the working directory;
+  // null checks nothing.
+  DirectoryTrust* directories = nullptr;
 };
 
 // The settings files, spelled as the setup program creates them; an

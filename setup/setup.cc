@@ -10,6 +10,8 @@
 namespace vestran {
 namespace {
 
+constexpr char kProgram[] = "vestran-setup";
+
 void RunMenu(SetupContext& ctx) {
   ctx.console.ClearScreen();
   ctx.console.ShowScreen(MenuScreen());
@@ -45,15 +47,21 @@ int RunSetup(SetupContext& ctx) {
   int status = 0;
   std::string report;
   std::vector<std::string> notes;
-  if (ctx.locks != nullptr) {
-    try {
-      LockForRun(*ctx.locks, "vestran-setup", "the working directory", ctx.fs.LinuxPath(""), notes);
-    } catch (const Refusal& e) {
-      // A run is using the settings: nothing has been drawn or asked yet.
-      ctx.keyboard.Release();
-      ctx.console.ReportDiagnostic(e.line());
-      return e.status();
+  try {
+    if (ctx.locks != nullptr) {
+      LockForRun(*ctx.locks, kProgram, "the working directory", ctx.fs.LinuxPath(""), notes);
     }
+    // As root, the settings files are written only where no other account
+    // could have planted a link in their place (platform/directory_trust.h).
+    if (ctx.directories != nullptr) {
+      RefuseRootInDirectoriesOthersCanWrite(*ctx.directories, kProgram, StartedBy::kSysop,
+                                            {{ctx.fs.LinuxPath(""), "/"}});
+    }
+  } catch (const Refusal& e) {
+    // Nothing has been drawn or asked yet.
+    ctx.keyboard.Release();
+    ctx.console.ReportDiagnostic(e.line());
+    return e.status();
   }
   // What a killed session left beside the settings files.
   ctx.fs.RemoveLeftoverTemporaries();

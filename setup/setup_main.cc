@@ -7,6 +7,7 @@
 #include <csignal>
 
 #include "console/console.h"
+#include "platform/directory_trust.h"
 #include "platform/environment.h"
 #include "platform/heap_overflow.h"
 #include "platform/posix_file_system.h"
@@ -52,7 +53,8 @@ int main() {
   vestran::StdinKeyboard keyboard;
   live_keyboard = &keyboard;
   vestran::PosixRunLocks locks;
-  vestran::SetupContext ctx{fs, env, console, keyboard, &locks};
+  vestran::PosixDirectoryTrust directories;
+  vestran::SetupContext ctx{fs, env, console, keyboard, &locks, &directories};
   try {
     return vestran::RunSetup(ctx);
   } catch (const vestran::TerminatedBySignal& e) {

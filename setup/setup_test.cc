@@ -5,6 +5,7 @@
 
 #include "platform/environment.h"
 #include "setup/editors.h"
+#include "tests/testing/fake_directory_trust.h"
 #include "tests/testing/fake_run_locks.h"
 #include "tests/testing/fakes.h"
 
@@ -271,6 +272,36 @@ TEST(SetupTest, OutOfMemoryIsRuntimeError203) {
   EXPECT_EQ(streams.error, "Runtime error 203 at allocate memory.\n");
   EXPECT_EQ(keyboard.releases, 1);
   EXPECT_TRUE(fs.Exists("screen.dmp"));
+}
+
+// As root, setup writes no settings file into a working directory that
+// another account can write; as another user it goes on there.
+TEST(SetupTest, AsRootRefusesAWorkingDirectoryAnotherAccountCanWrite) {
+  for (bool root : {true, false}) {
+    SCOPED_TRACE(root ? "root" : "another user");
+    SetupRun run("B\r25\r15\r");
+    testing::FakeDirectoryTrust directories;
+    directories.root = root;
+    directories.MarkOwnedByOther("", "nobody", 65534);
+    run.ctx.directories = &directories;
+    run.env.Set("VESTRAN_SCREEN_DUMP", "dump.bin");
+    if (root) {
+      EXPECT_EQ(run.Run(), 77);
+      EXPECT_EQ(run.streams.error,
+                "vestran-setup: will not run as root in a directory another account can write: : "
+                "owned by nobody (uid 65534); run vestran-setup as nobody instead (sudo -u nobody "
+                "vestran-setup)\n");
+      EXPECT_EQ(run.streams.output, "");
+      EXPECT_FALSE(run.fs.Exists("RandUset.dat"));
+      EXPECT_FALSE(run.fs.Exists("dump.bin"));
+      EXPECT_EQ(run.keyboard.releases, 1);
+      EXPECT_EQ(directories.asked, (std::vector<TrustedDirectoryCheck>{{"", "/"}}));
+    } else {
+      EXPECT_EQ(run.Run(), 0);
+      EXPECT_EQ(run.fs.Contents(kBonusSettingsFile), "25\r\n15\r\n");
+      EXPECT_TRUE(directories.asked.empty());
+    }
+  }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "bbsdata/record_writers.h"
 #include "core/run_context.h"
+#include "tests/testing/fake_directory_trust.h"
 #include "tests/testing/fake_run_locks.h"
 #include "tests/testing/fakes.h"
 
@@ -38,7 +39,9 @@ struct FakeBbs {
   FakeProcessRunner processes;
   FakeArchiver archiver;
   FakeRunLocks locks;
-  Platform platform{fs, clock, env, console, random, processes, &archiver, &locks};
+  // Plays a run as another user unless a test sets `root`.
+  FakeDirectoryTrust directories;
+  Platform platform{fs, clock, env, console, random, processes, &archiver, &locks, &directories};
 
   // A run context as start-up leaves it (configuration and history loaded).
   RunContext LoadedContext();
