@@ -29,7 +29,7 @@ int main(int argc, char** argv) {
   std::signal(SIGPIPE, SIG_IGN);
 
   vestran::ProcessEnvironment env;
-  vestran::PosixFileSystem fs(env, kTemporaryPrefix);
+  vestran::PosixFileSystem fs(env, kTemporaryPrefix, "vestran");
   vestran::SystemClock clock;
   vestran::ProcessStreams streams;
   vestran::SystemToneGenerator tones(STDOUT_FILENO);

@@ -29,7 +29,7 @@ int main() {
   std::signal(SIGPIPE, SIG_IGN);
 
   vestran::ProcessEnvironment env;
-  vestran::PosixFileSystem fs(env, kTemporaryPrefix);
+  vestran::PosixFileSystem fs(env, kTemporaryPrefix, "vestran-setup");
   vestran::ProcessStreams streams;
   vestran::SystemToneGenerator tones(STDOUT_FILENO);
   vestran::Console console(streams, tones);
