@@ -342,8 +342,8 @@ void PosixFileSystem::ReplaceHostFile(const std::string& host_path, const std::s
   if (host_path.empty()) throw RunError(kFileNotFound, Where("create", host_path));
   Placement placement;
   placement.dir = DirectoryOf(host_path);
-  placement.name =
-      host_path.substr(host_path.rfind('/') == std::string::npos ? 0 : host_path.rfind('/') + 1);
+  const size_t slash = host_path.rfind('/');
+  placement.name = slash == std::string::npos ? host_path : host_path.substr(slash + 1);
   placement.mode = ReplacementMode(host_path, 0666);
   WriteBeside(
       host_path, temporary_prefix_, placement,
