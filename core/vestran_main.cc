@@ -36,7 +36,7 @@ int main(int argc, char** argv) {
   vestran::InstallHeapOverflowEnd(vestran::RestoreAtAbruptEnd);
 
   vestran::ProcessEnvironment env;
-  vestran::PosixFileSystem fs(env, kTemporaryPrefix);
+  vestran::PosixFileSystem fs(env, kTemporaryPrefix, "vestran");
   vestran::SystemClock clock;
   vestran::ProcessStreams streams;
   vestran::SystemToneGenerator tones(STDOUT_FILENO);

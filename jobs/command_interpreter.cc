@@ -45,8 +45,11 @@ void ZipFilesBuiltin(RunContext& ctx, const std::string& archive, const std::str
   try {
     // Whole lines in place of a closing Ctrl-Z, so DOS tools read the report.
     ctx.fs().AppendText(report, text, /*create_if_missing=*/true);
-  } catch (const RunError&) {
-    // A report that cannot be written is lost, as an interpreter's would be.
+  } catch (const RunError& e) {
+    // A report that cannot be written is lost, as an interpreter's would be;
+    // but one refused with a line for the sysop (a link that another account
+    // planted in its place) ends the run, so that the sysop hears of it.
+    if (!e.detail().empty()) throw;
   }
 }
 

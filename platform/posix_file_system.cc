@@ -4,12 +4,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <functional>
 #include <vector>
 
 #include "platform/dos_path.h"
 #include "platform/error.h"
+#include "platform/link_rule.h"
 #include "platform/temporary_file.h"
 
 namespace vestran {
@@ -108,13 +110,61 @@ const char* VerbOf(OpenMode mode) {
   return "open";
 }
 
+// Flags that every open of a file in the tree takes: a link swapped in
+// after the walk is not followed, and a FIFO or terminal swapped in is
+// neither waited for nor made the controlling terminal (the type check on
+// the open file then refuses it).  O_NONBLOCK means nothing to a regular
+// file.
+constexpr int kOpenFlags = O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY;
+
+// The directory of `place` as a path that the kernel resolves to exactly
+// the directory walked to, whatever links appear on the way meanwhile: its
+// descriptor's /proc entry.  Without /proc, the path of the walk, whose
+// links were checked a moment ago.
+std::string DirectoryPath(const TrustedPlace& place) {
+  static const bool have_proc = ::access("/proc/self/fd", X_OK) == 0;
+  if (have_proc) return "/proc/self/fd/" + std::to_string(place.dir.get());
+  return place.dir_path;
+}
+
+std::string Beside(const std::string& dir, const std::string& name) {
+  return dir == "/" ? "/" + name : dir + "/" + name;
+}
+
 }  // namespace
+
+TrustedPlace PosixFileSystem::Place(const std::string& dos_name, const char* verb, bool writing,
+                                    LastLink last) const {
+  ResolvedPath path = ResolveDosPath(dos_name, env_);
+  if (path.error != 0) throw RunError(path.error, Where(verb, dos_name));
+  TrustedPlace place = WalkTrusted(path.host, last);
+  if (place.refused()) {
+    throw RunError(
+        kAccessDenied, Where(verb, dos_name),
+        DiagnosticLine(program_,
+                       writing ? "will not write through a link another account made"
+                               : "will not read through a link another account made",
+                       place.untrusted_link, place.untrusted_cause + "; " + kUntrustedLinkHint));
+  }
+  if (place.error != 0) {
+    // A directory on the way that is missing or no directory.
+    if (place.error == ENOENT || place.error == ENOTDIR) {
+      throw RunError(kPathNotFound, Where(verb, dos_name));
+    }
+    Fail(place.error, writing, verb, dos_name);
+  }
+  return place;
+}
 
 std::unique_ptr<File> PosixFileSystem::Open(const std::string& dos_name, OpenMode mode) {
   const char* verb = VerbOf(mode);
-  ResolvedPath path = ResolveDosPath(dos_name, env_);
-  if (path.error != 0) throw RunError(path.error, Where(verb, dos_name));
-  int flags = O_CLOEXEC;
+  const bool writing = mode != OpenMode::kRead;
+  TrustedPlace place = Place(dos_name, verb, writing);
+  if (place.exists && !S_ISREG(place.st.st_mode)) {
+    // A directory, FIFO, socket or device where a file is expected.
+    throw RunError(kAccessDenied, Where(verb, dos_name));
+  }
+  int flags = kOpenFlags;
   switch (mode) {
     case OpenMode::kRead:
       flags |= O_RDONLY;
@@ -123,59 +173,68 @@ std::unique_ptr<File> PosixFileSystem::Open(const std::string& dos_name, OpenMod
       flags |= O_RDWR;
       break;
     case OpenMode::kCreate:
-      flags |= O_WRONLY | O_CREAT | O_TRUNC;
+      // Emptied below, once it is known to be a regular file.
+      flags |= O_WRONLY | O_CREAT;
       break;
     case OpenMode::kAppend:
       flags |= O_WRONLY | O_APPEND;
       break;
   }
-  int fd = ::open(path.host.c_str(), flags, 0666);
+  int fd = ::openat(place.dir.get(), place.name.c_str(), flags, 0666);
   if (fd < 0) Fail(errno, mode == OpenMode::kCreate, verb, dos_name);
+  auto file = std::make_unique<PosixFile>(fd, dos_name);
   struct stat st;
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    // A directory (or a device) where a file is expected.
-    ::close(fd);
     throw RunError(kAccessDenied, Where(verb, dos_name));
   }
-  return std::make_unique<PosixFile>(fd, dos_name);
+  if (mode == OpenMode::kCreate && st.st_size != 0 && ::ftruncate(fd, 0) != 0) {
+    Fail(errno, true, verb, dos_name);
+  }
+  return file;
 }
 
 bool PosixFileSystem::CanOpenForReading(const std::string& dos_name) {
   ResolvedPath path = ResolveDosPath(dos_name, env_);
   if (path.error != 0 || !path.exists) return false;
-  int fd = ::open(path.host.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
+  TrustedPlace place = WalkTrusted(path.host);
+  if (!place.ok() || !place.exists || !S_ISREG(place.st.st_mode)) return false;
+  UniqueFd fd(::openat(place.dir.get(), place.name.c_str(), O_RDONLY | kOpenFlags));
+  if (fd.get() < 0) return false;
   struct stat st;
-  bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-  ::close(fd);
-  return regular;
+  return ::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 void PosixFileSystem::Remove(const std::string& dos_name) {
-  ResolvedPath path = ResolveDosPath(dos_name, env_);
-  if (path.error != 0) throw RunError(path.error, Where("remove", dos_name));
-  if (::unlink(path.host.c_str()) != 0) Fail(errno, true, "remove", dos_name);
+  // The name itself goes, link or not; only the links on the way to it are
+  // followed.
+  TrustedPlace place = Place(dos_name, "remove", /*writing=*/true, LastLink::kKeep);
+  if (!place.exists) throw RunError(kFileNotFound, Where("remove", dos_name));
+  if (S_ISDIR(place.st.st_mode)) throw RunError(kAccessDenied, Where("remove", dos_name));
+  if (::unlinkat(place.dir.get(), place.name.c_str(), 0) != 0) {
+    Fail(errno, true, "remove", dos_name);
+  }
 }
 
 namespace {
 
 // How a file written beside another takes its place.
 struct Placement {
-  std::string host;  // the path it is renamed to
+  std::string dir;   // the directory, as a path (DirectoryPath)
+  std::string name;  // the name it is renamed to there
   mode_t mode = 0;
   bool keep_owner = false;  // gets `uid` and `gid`, those of the file it replaces
   uid_t uid = 0;
   gid_t gid = 0;
 };
 
-// Makes a temporary file beside `placement.host` (temporary_file.h), lets
+// Makes a temporary file beside `placement.name` (temporary_file.h), lets
 // `fill` write it, gives it its mode (and owner) and renames it over the
 // file.  On any failure the temporary file is gone and the file stays as it
 // was.  Errors name `dos_name`, the file as the program spelled it.
 void WriteBeside(const std::string& dos_name, const std::string& prefix, const Placement& placement,
                  const std::function<void(PosixFile&)>& fill, bool sync) {
   TemporaryFile temp;
-  if (int err = temp.Create(DirectoryOf(placement.host), prefix, 0600); err != 0) {
+  if (int err = temp.Create(placement.dir, prefix, 0600); err != 0) {
     // The file itself is being made: a missing name is its directory.
     if (err == ENOENT) throw RunError(kPathNotFound, Where("create", dos_name));
     Fail(err, true, "create", dos_name);
@@ -190,62 +249,89 @@ void WriteBeside(const std::string& dos_name, const std::string& prefix, const P
   // A file system without Unix modes (vfat) refuses some of them; the file
   // then has what that file system gives every file.
   ::fchmod(temp.fd(), placement.mode);
-  if (int err = temp.CommitAs(placement.host); err != 0) Fail(err, true, "rename", dos_name);
+  if (int err = temp.CommitAs(Beside(placement.dir, placement.name)); err != 0) {
+    Fail(err, true, "rename", dos_name);
+  }
 }
 
-// The file that `path` names once the symbolic links of its last component
-// are followed, a relative link from the directory that holds it; `path`
-// itself when it is no link.  A link to nothing gives the path it points
-// to, where the file is then created.  Returns 0 or an errno.
-int FollowLinks(std::string path, std::string& target) {
-  constexpr int kMaxLinks = 40;  // as the kernel allows in one lookup
-  for (int hop = 0; hop < kMaxLinks; ++hop) {
-    struct stat st;
-    if (::lstat(path.c_str(), &st) != 0) {
-      if (errno != ENOENT) return errno;
-      target = path;
-      return 0;
+// The mode of a new file, `mode` less the umask, as a plain create gives it.
+mode_t LessUmask(mode_t mode) {
+  mode_t mask = ::umask(0);
+  ::umask(mask);
+  return mode & ~mask;
+}
+
+// Copies the data of `source` (`size` bytes) into the empty `target` at the
+// same offsets and gives `target` that length.  Only the data regions are
+// copied: the holes of a sparse file stay holes, so that a user file that
+// a fault made gigabytes long, mostly of nothing, is copied in the space
+// it takes rather than the length it claims.  A file system that cannot
+// tell data from holes has the whole file copied as one region.
+void CopyExtents(PosixFile& source, uint64_t size, PosixFile& target, const std::string& to) {
+  const int in = source.fd();
+  const int out = target.fd();
+  std::vector<char> buffer;
+  uint64_t pos = 0;
+  while (pos < size) {
+    off_t data = ::lseek(in, static_cast<off_t>(pos), SEEK_DATA);
+    if (data < 0) {
+      if (errno == ENXIO) break;  // nothing but a hole to the end
+      if (errno != EINVAL && errno != EOPNOTSUPP) Fail(errno, false, "read", source.name());
+      data = static_cast<off_t>(pos);  // no SEEK_DATA here: all of it is data
     }
-    if (!S_ISLNK(st.st_mode)) {
-      target = path;
-      return 0;
-    }
-    std::string link(static_cast<size_t>(st.st_size) + 1, '\0');
-    for (;;) {
-      ssize_t n = ::readlink(path.c_str(), link.data(), link.size());
-      if (n < 0) return errno;
-      if (static_cast<size_t>(n) < link.size()) {
-        link.resize(static_cast<size_t>(n));
-        break;
+    off_t hole = ::lseek(in, data, SEEK_HOLE);
+    if (hole < 0) hole = static_cast<off_t>(size);
+    const uint64_t begin = static_cast<uint64_t>(data);
+    const uint64_t end = std::min<uint64_t>(static_cast<uint64_t>(hole), size);
+    if (begin >= end) break;  // cut shorter meanwhile
+    // The kernel copies without bringing the bytes through this process
+    // where it can; otherwise, or after a failure that it cannot tell
+    // apart, the region is finished through a buffer from where it stopped.
+    uint64_t at = begin;
+    while (at < end) {
+      loff_t off_in = static_cast<loff_t>(at);
+      loff_t off_out = static_cast<loff_t>(at);
+      ssize_t n = ::copy_file_range(in, &off_in, out, &off_out,
+                                    static_cast<size_t>(std::min<uint64_t>(end - at, 1 << 30)), 0);
+      if (n > 0) {
+        at += static_cast<uint64_t>(n);
+        continue;
       }
-      link.resize(link.size() * 2);  // the link changed meanwhile
+      if (n < 0 && errno == EINTR) continue;
+      break;
     }
-    if (link.empty()) return ENOENT;
-    path = link[0] == '/' ? link : DirectoryOf(path) + "/" + link;
+    if (at < end && buffer.empty()) buffer.resize(1 << 20);
+    while (at < end) {
+      size_t got = source.ReadAt(at, buffer.data(),
+                                 static_cast<size_t>(std::min<uint64_t>(end - at, buffer.size())));
+      if (got == 0) break;  // cut shorter meanwhile
+      target.WriteAt(at, buffer.data(), got);
+      at += got;
+    }
+    pos = end;
   }
-  return ELOOP;
+  if (::ftruncate(out, static_cast<off_t>(size)) != 0) Fail(errno, true, "write", to);
 }
 
 }  // namespace
 
 void PosixFileSystem::ReplaceWhole(const std::string& dos_name, const std::string& bytes) {
-  ResolvedPath path = ResolveDosPath(dos_name, env_);
-  if (path.error != 0) throw RunError(path.error, Where("create", dos_name));
+  // A link in the file's place is followed, and the file it names replaced
+  // in its own directory.
+  TrustedPlace place = Place(dos_name, "create", /*writing=*/true);
   Placement placement;
-  if (int err = FollowLinks(path.host, placement.host); err != 0) {
-    Fail(err, true, "create", dos_name);
-  }
-  struct stat st;
-  if (::stat(placement.host.c_str(), &st) == 0) {
+  placement.dir = DirectoryPath(place);
+  placement.name = place.name;
+  if (place.exists) {
     // DOS never replaces a read-only file, whoever asks.
-    if ((st.st_mode & S_IWUSR) == 0) throw RunError(kAccessDenied, Where("create", dos_name));
-    placement.mode = st.st_mode & 07777;
+    if ((place.st.st_mode & S_IWUSR) == 0) throw RunError(kAccessDenied, Where("create", dos_name));
+    placement.mode = place.st.st_mode & 07777;
     // Only root can give a file away; anyone else's new file is their own.
     placement.keep_owner = ::geteuid() == 0;
-    placement.uid = st.st_uid;
-    placement.gid = st.st_gid;
+    placement.uid = place.st.st_uid;
+    placement.gid = place.st.st_gid;
   } else {
-    placement.mode = ReplacementMode(placement.host, 0666);
+    placement.mode = LessUmask(0666);
   }
   WriteBeside(
       dos_name, temporary_prefix_, placement,
@@ -255,7 +341,9 @@ void PosixFileSystem::ReplaceWhole(const std::string& dos_name, const std::strin
 void PosixFileSystem::ReplaceHostFile(const std::string& host_path, const std::string& bytes) {
   if (host_path.empty()) throw RunError(kFileNotFound, Where("create", host_path));
   Placement placement;
-  placement.host = host_path;
+  placement.dir = DirectoryOf(host_path);
+  const size_t slash = host_path.rfind('/');
+  placement.name = slash == std::string::npos ? host_path : host_path.substr(slash + 1);
   placement.mode = ReplacementMode(host_path, 0666);
   WriteBeside(
       host_path, temporary_prefix_, placement,
@@ -267,53 +355,28 @@ void PosixFileSystem::CopyWhole(const std::string& from, const std::string& to) 
   PosixFile& source = static_cast<PosixFile&>(*opened);
   struct stat st;
   if (::fstat(source.fd(), &st) != 0) Fail(errno, false, "read", from);
+  // The copy takes the place of what a link there names, as ReplaceWhole's
+  // files do.
+  TrustedPlace place = Place(to, "create", /*writing=*/true);
   // A file is never copied onto itself (under another spelling, a link or a
   // symbolic link): the "copy" would be the very file the caller goes on to
   // change, and renaming it over itself would hand the BBS a new file.
-  ResolvedPath target = ResolveDosPath(to, env_);
-  struct stat target_st;
-  if (target.error == 0 && target.exists && ::stat(target.host.c_str(), &target_st) == 0 &&
-      target_st.st_dev == st.st_dev && target_st.st_ino == st.st_ino) {
+  if (place.exists && place.st.st_dev == st.st_dev && place.st.st_ino == st.st_ino) {
     throw RunError(kAccessDenied, Where("copy", from) + " onto " + to);
   }
   // Not synced: a kill leaves the old copy or the whole new one either way,
   // and forcing a large user file to the disk would take several times as
   // long as the copy itself.  (On ext4 the rename over the older copy starts
-  // writing the new one out at once.)
-  if (target.error != 0) throw RunError(target.error, Where("create", to));
+  // writing the new one out at once.)  Nothing reserves the space first: a
+  // sparse file would have its whole length reserved.
   Placement placement;
-  placement.host = target.host;
-  placement.mode = ReplacementMode(target.host, st.st_mode & 0666);
+  placement.dir = DirectoryPath(place);
+  placement.name = place.name;
+  placement.mode = place.exists ? place.st.st_mode & 07777 : LessUmask(st.st_mode & 0666);
   WriteBeside(
       to, temporary_prefix_, placement,
       [&](PosixFile& target) {
-        // Reserving the space first finds a full disk before anything is
-        // copied and lets the file system lay the copy out in one piece,
-        // which makes both the copy and its later write-out faster.
-        if (st.st_size > 0 && ::fallocate(target.fd(), 0, 0, st.st_size) != 0 &&
-            errno != EOPNOTSUPP && errno != ENOSYS) {
-          Fail(errno, true, "write", to);
-        }
-        uint64_t pos = 0;
-        // The kernel copies without bringing the bytes through this process
-        // where it can; otherwise, or after a failure that it cannot tell
-        // apart, the copy goes on through a buffer from where it stopped.
-        for (;;) {
-          ssize_t n = ::copy_file_range(source.fd(), nullptr, target.fd(), nullptr, 1 << 30, 0);
-          if (n > 0) {
-            pos += static_cast<uint64_t>(n);
-            continue;
-          }
-          if (n < 0 && errno == EINTR) continue;
-          break;
-        }
-        std::vector<char> buffer(1 << 20);
-        for (;;) {
-          size_t got = source.ReadAt(pos, buffer.data(), buffer.size());
-          if (got == 0) break;
-          target.WriteAt(pos, buffer.data(), got);
-          pos += got;
-        }
+        CopyExtents(source, static_cast<uint64_t>(st.st_size), target, to);
       },
       /*sync=*/false);
   opened->Close();

@@ -1,14 +1,21 @@
 #include "platform/posix_file_system.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <set>
@@ -529,6 +536,249 @@ TEST_F(PosixFileSystemTest, ReplaceHostFileTakesThePathAsWritten) {
   // A missing folder on the way is as for a DOS name.
   EXPECT_EQ(ErrorOf([&] { fs_.ReplaceHostFile(root_ + "/gone/screen.dump", "x"); }), kPathNotFound);
   EXPECT_EQ(Entries(), (std::set<std::string>{"SCREEN.DUMP", "screen.dump"}));
+}
+
+// What a file operation through a name gives: the error number (0 for
+// none) and the line for the sysop.
+struct Outcome {
+  int code = 0;
+  std::string detail;
+};
+
+Outcome OutcomeOf(const std::function<void()>& op) {
+  try {
+    op();
+  } catch (const RunError& e) {
+    return {e.code(), e.detail()};
+  }
+  return {};
+}
+
+std::string AccountOf(uid_t uid) {
+  struct passwd* pw = ::getpwuid(uid);
+  const std::string number = "uid " + std::to_string(uid);
+  return pw != nullptr ? std::string(pw->pw_name) + " (" + number + ")" : number;
+}
+
+// The operations of the programs on a name, each as the file system gets it.
+struct NamedOperation {
+  const char* what;
+  bool writes;
+  const char* followed;  // what a file that held "old" holds after it
+  std::function<void(FileSystem&, const std::string&)> op;
+};
+
+std::vector<NamedOperation> OperationsOnAName() {
+  return {
+      {"read", false, "old",
+       [](FileSystem& fs, const std::string& n) { fs.Open(n, OpenMode::kRead); }},
+      {"rewrite in place", true, "old",
+       [](FileSystem& fs, const std::string& n) { fs.Open(n, OpenMode::kReadWrite); }},
+      {"create", true, "",
+       [](FileSystem& fs, const std::string& n) { fs.Open(n, OpenMode::kCreate); }},
+      {"append", true, "old",
+       [](FileSystem& fs, const std::string& n) { fs.Open(n, OpenMode::kAppend); }},
+      {"append text", true, "olda line\r\n",
+       [](FileSystem& fs, const std::string& n) { fs.AppendText(n, "a line\r\n", false); }},
+      {"append text, created", true, "olda line\r\n",
+       [](FileSystem& fs, const std::string& n) { fs.AppendText(n, "a line\r\n", true); }},
+      {"replace whole", true, "new bytes",
+       [](FileSystem& fs, const std::string& n) { fs.ReplaceWhole(n, "new bytes"); }},
+      {"copy onto", true, "plain",
+       [](FileSystem& fs, const std::string& n) { fs.CopyWhole("C:\\plain.dat", n); }},
+      {"copy from", false, "old",
+       [](FileSystem& fs, const std::string& n) { fs.CopyWhole(n, "C:\\copy.dat"); }},
+  };
+}
+
+// Links planted by another account, in a folder of root's: nothing is read
+// or written through them, and the error says which link and whose.
+TEST_F(PosixFileSystemTest, LinksAnotherAccountPlantedAreNotFollowed) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to give a link away";
+  MakeDir("outside");
+  MakeDir("TEXT");
+  WriteHost("outside/secret", "root's own bytes");
+  ASSERT_EQ(::chmod((root_ + "/outside/secret").c_str(), 0600), 0);
+  WriteHost("plain.dat", "plain");
+  const std::string planted_file = root_ + "/TEXT/BULL1.ASC";
+  const std::string planted_dir = root_ + "/MSGS";
+  ASSERT_EQ(::symlink((root_ + "/outside/secret").c_str(), planted_file.c_str()), 0);
+  ASSERT_EQ(::symlink("outside", planted_dir.c_str()), 0);
+  ASSERT_EQ(::lchown(planted_file.c_str(), kOtherOwner, kOtherOwner), 0);
+  ASSERT_EQ(::lchown(planted_dir.c_str(), kOtherOwner, kOtherOwner), 0);
+  const std::string cause = ": a symbolic link owned by " + AccountOf(kOtherOwner) +
+                            ", in a directory owned by root; remove it or make it yours";
+  struct Name {
+    const char* dos_name;
+    std::string link;
+  };
+  const Name names[] = {
+      {"C:\\TEXT\\Bull1.asc", planted_file},  // the file's own name
+      {"C:\\MSGS\\SECRET", planted_dir},      // a folder on the way
+      {"C:\\MSGS\\NEW.DAT", planted_dir},     // a folder on the way to a new file
+  };
+  PosixFileSystem setup_fs(env_, ".vestran-setup-tmp-", "vestran-setup");
+  for (const Name& name : names) {
+    for (const NamedOperation& op : OperationsOnAName()) {
+      for (PosixFileSystem* fs : {&fs_, &setup_fs}) {
+        const std::string program = fs == &fs_ ? "vestran" : "vestran-setup";
+        SCOPED_TRACE(std::string(name.dos_name) + ", " + op.what + ", " + program);
+        Outcome outcome = OutcomeOf([&] { op.op(*fs, name.dos_name); });
+        EXPECT_EQ(outcome.code, kAccessDenied);
+        EXPECT_EQ(outcome.detail, program + ": will not " + (op.writes ? "write" : "read") +
+                                      " through a link another account made: " + name.link + cause);
+        EXPECT_FALSE(fs->CanOpenForReading(name.dos_name));
+        EXPECT_EQ(ReadHost("outside/secret"), "root's own bytes");
+        EXPECT_EQ(Entries("outside"), std::set<std::string>{"secret"});
+        EXPECT_EQ(Entries(), (std::set<std::string>{"MSGS", "TEXT", "outside", "plain.dat"}));
+      }
+    }
+  }
+  // Removing the link itself takes nothing from where it points.
+  fs_.Remove("C:\\TEXT\\BULL1.ASC");
+  EXPECT_EQ(Entries("TEXT"), std::set<std::string>{});
+  EXPECT_EQ(OutcomeOf([&] { fs_.Remove("C:\\MSGS\\SECRET"); }).code, kAccessDenied);
+  EXPECT_EQ(ReadHost("outside/secret"), "root's own bytes");
+}
+
+// A link made by the running user, by root, or by the owner of the folder
+// that holds it is followed wherever it points.
+TEST_F(PosixFileSystemTest, LinksOfTheSysopOrTheFoldersOwnerAreFollowed) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to give a link away";
+  MakeDir("outside");
+  MakeDir("TEXT");
+  MakeDir("theirs");
+  ASSERT_EQ(::chown((root_ + "/theirs").c_str(), kOtherOwner, kOtherOwner), 0);
+  WriteHost("plain.dat", "plain");
+  struct Case {
+    const char* what;
+    const char* link;  // under the scratch folder
+    uid_t owner;
+    const char* dos_name;
+  };
+  const Case cases[] = {
+      {"the running user's, in root's folder", "TEXT/BULL1.ASC", 0, "C:\\TEXT\\BULL1.ASC"},
+      {"the folder owner's", "theirs/BULL1.ASC", kOtherOwner, "C:\\THEIRS\\BULL1.ASC"},
+  };
+  for (const Case& c : cases) {
+    for (const NamedOperation& op : OperationsOnAName()) {
+      SCOPED_TRACE(std::string(c.what) + ", " + op.what);
+      WriteHost("outside/target", "old");
+      const std::string link = root_ + "/" + c.link;
+      ASSERT_EQ(::symlink((root_ + "/outside/target").c_str(), link.c_str()), 0);
+      ASSERT_EQ(::lchown(link.c_str(), c.owner, c.owner), 0);
+      EXPECT_TRUE(fs_.CanOpenForReading(c.dos_name));
+      EXPECT_EQ(OutcomeOf([&] { op.op(fs_, c.dos_name); }).code, 0);
+      EXPECT_EQ(ReadHost("outside/target"), op.followed);
+      // The link stays a link.
+      EXPECT_TRUE(Inspect(link).link);
+      ::unlink(link.c_str());
+    }
+  }
+}
+
+// Runs `op` in a child process that an alarm ends after `seconds`, and
+// returns the error number it met (0 for none), or -1 when it hung.
+int ErrorWithinSeconds(unsigned seconds, const std::function<void()>& op) {
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    ::alarm(seconds);
+    int code = 0;
+    try {
+      op();
+    } catch (const RunError& e) {
+      code = e.code();
+    } catch (...) {
+      code = 251;
+    }
+    ::_exit(code);
+  }
+  int status = 0;
+  EXPECT_EQ(::waitpid(pid, &status, 0), pid);
+  if (WIFSIGNALED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
+// A FIFO, a socket or a device where a file belongs is never opened as
+// one: the operation ends at once with error 5 and the entry is left.
+TEST_F(PosixFileSystemTest, OnlyRegularFilesAreOpened) {
+  WriteHost("plain.dat", "plain");
+  ASSERT_EQ(::mkfifo((root_ + "/Laston.dat").c_str(), 0666), 0);
+  int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(sock, 0);
+  struct sockaddr_un address {};
+  address.sun_family = AF_UNIX;
+  const std::string socket_path = root_ + "/Color.dat";
+  ASSERT_LT(socket_path.size(), sizeof address.sun_path);
+  std::strcpy(address.sun_path, socket_path.c_str());
+  ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(::listen(sock, 1), 0);
+  // A terminal's device, through a link of the running user's: opening it
+  // could make it the controlling terminal, reading it would wait for keys.
+  ASSERT_EQ(::symlink("/dev/tty", (root_ + "/Vestran.tpl").c_str()), 0);
+  ASSERT_EQ(::symlink("/dev/zero", (root_ + "/History.Dat").c_str()), 0);
+  std::vector<std::string> names = {"C:\\LASTON.DAT", "C:\\COLOR.DAT", "C:\\VESTRAN.TPL",
+                                    "C:\\HISTORY.DAT"};
+  if (::geteuid() == 0 &&
+      ::mknod((root_ + "/Users.dat").c_str(), S_IFCHR | 0666, ::makedev(1, 3)) == 0) {
+    names.push_back("C:\\USERS.DAT");  // a device node of its own (/dev/null's)
+  }
+  const std::set<std::string> before = Entries();
+  for (const std::string& name : names) {
+    for (const NamedOperation& op : OperationsOnAName()) {
+      if (std::string(op.what) == "replace whole" || std::string(op.what) == "copy onto") {
+        continue;  // these put a new file in the entry's place (see below)
+      }
+      SCOPED_TRACE(name + ", " + op.what);
+      EXPECT_EQ(ErrorWithinSeconds(5, [&] { op.op(fs_, name); }), kAccessDenied);
+      EXPECT_FALSE(fs_.CanOpenForReading(name));
+    }
+  }
+  ::close(sock);
+  EXPECT_EQ(Entries(), before);
+  struct stat st;
+  ASSERT_EQ(::lstat((root_ + "/Laston.dat").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+
+  // Replaced whole, the FIFO gives way to a file, and nothing waited for it.
+  EXPECT_EQ(ErrorWithinSeconds(5, [&] { fs_.ReplaceWhole("C:\\LASTON.DAT", "settings"); }), 0);
+  EXPECT_EQ(ReadHost("Laston.dat"), "settings");
+}
+
+// Users.Bak of a user file that a fault made long and mostly empty takes
+// the space of its data, not of its length.
+TEST_F(PosixFileSystemTest, CopyWholeKeepsASparseFileSparse) {
+  constexpr off_t kFar = 256 << 20;
+  const std::string users = root_ + "/Users.dat";
+  {
+    int fd = ::open(users.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(fd, 0);
+    const std::string head(3 * 1024, 'h');
+    const std::string far(2 * 1024, 'f');
+    ASSERT_EQ(::pwrite(fd, head.data(), head.size(), 0), static_cast<ssize_t>(head.size()));
+    ASSERT_EQ(::pwrite(fd, far.data(), far.size(), kFar), static_cast<ssize_t>(far.size()));
+    // A hole at the end as well: the copy must still be as long.
+    ASSERT_EQ(::ftruncate(fd, 2 * kFar), 0);
+    ::close(fd);
+  }
+  fs_.CopyWhole("C:\\Users.dat", "C:\\Users.Bak");
+  struct stat original, copy;
+  ASSERT_EQ(::stat(users.c_str(), &original), 0);
+  ASSERT_EQ(::stat((root_ + "/Users.Bak").c_str(), &copy), 0);
+  EXPECT_EQ(copy.st_size, original.st_size);
+  // A copy of every byte would take 512 MiB, a million blocks of 512 bytes.
+  EXPECT_LE(copy.st_blocks, original.st_blocks + 64);
+  EXPECT_EQ(copy.st_mode & 07777, 0600u);
+  // Byte for byte the same.
+  std::ifstream a(users, std::ios::binary), b(root_ + "/Users.Bak", std::ios::binary);
+  std::vector<char> x(1 << 20), y(1 << 20);
+  bool same = true;
+  while (same && a && b) {
+    a.read(x.data(), static_cast<std::streamsize>(x.size()));
+    b.read(y.data(), static_cast<std::streamsize>(y.size()));
+    same = a.gcount() == b.gcount() && std::equal(x.begin(), x.begin() + a.gcount(), y.begin());
+  }
+  EXPECT_TRUE(same);
 }
 
 TEST(ErrorCodeFromErrnoTest, MapsSystemErrorsToTheProgramsNumbers) {

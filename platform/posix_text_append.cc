@@ -21,7 +21,6 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "platform/dos_path.h"
 #include "platform/error.h"
 #include "platform/posix_file_system.h"
 
@@ -108,16 +107,25 @@ uint64_t FindCut(int fd, uint64_t size, std::string& tail, const std::string& na
 
 void PosixFileSystem::AppendText(const std::string& dos_name, const std::string& lines,
                                  bool create_if_missing) {
-  ResolvedPath path = ResolveDosPath(dos_name, env_);
-  if (path.error != 0) throw RunError(path.error, Where("append", dos_name));
-  // Read access finds the closing 0x1A; O_NONBLOCK keeps a FIFO planted
-  // under the name from holding the run (it is refused just below).
-  const int create = create_if_missing ? O_CREAT : 0;
-  int fd = ::open(path.host.c_str(), O_RDWR | O_APPEND | O_NONBLOCK | O_CLOEXEC | create, 0666);
+  // Only a regular file takes lines: the type is looked at before the
+  // open, and again on the open file.  O_NONBLOCK and O_NOFOLLOW keep a
+  // FIFO or a link swapped in after the look from holding the run or
+  // sending the lines elsewhere.
+  TrustedPlace place = Place(dos_name, "append", /*writing=*/true);
+  if (place.exists && !S_ISREG(place.st.st_mode)) {
+    throw RunError(kAccessDenied, Where("append", dos_name));
+  }
+  if (!place.exists && !create_if_missing) {
+    throw RunError(kFileNotFound, Where("append", dos_name));
+  }
+  // Read access finds the closing 0x1A.
+  const int flags =
+      O_APPEND | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC | (create_if_missing ? O_CREAT : 0);
+  int fd = ::openat(place.dir.get(), place.name.c_str(), O_RDWR | flags, 0666);
   bool readable = true;
   if (fd < 0 && errno == EACCES) {
     // A file we may append to but not read: the lines go after its end.
-    fd = ::open(path.host.c_str(), O_WRONLY | O_APPEND | O_NONBLOCK | O_CLOEXEC | create, 0666);
+    fd = ::openat(place.dir.get(), place.name.c_str(), O_WRONLY | flags, 0666);
     readable = false;
   }
   if (fd < 0) Fail(errno, create_if_missing, "append", dos_name);

@@ -46,9 +46,19 @@ LockAttempt PosixRunLocks::Lock(const std::string& path) {
   LockAttempt attempt;
   attempt.path = path;
   // Only a directory or a regular file: opening a FIFO or a device that
-  // someone put in the tree could block or act on the device.
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  // someone put in the tree could block or act on the device.  The type is
+  // looked at before the open, so that a device is never opened, and again
+  // on the open file, for one swapped in meanwhile (O_NONBLOCK keeps a FIFO
+  // from holding the run).
   struct stat st;
+  int fd = -1;
+  if (::stat(path.c_str(), &st) != 0) {
+    fd = -1;
+  } else if (!(S_ISDIR(st.st_mode) || S_ISREG(st.st_mode))) {
+    errno = EINVAL;
+  } else {
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  }
   if (fd >= 0 && (::fstat(fd, &st) != 0 || !(S_ISDIR(st.st_mode) || S_ISREG(st.st_mode)))) {
     ::close(fd);
     fd = -1;

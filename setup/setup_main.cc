@@ -46,7 +46,7 @@ int main() {
   vestran::InstallHeapOverflowEnd(RestoreTerminal);
 
   vestran::ProcessEnvironment env;
-  vestran::PosixFileSystem fs(env, kTemporaryPrefix);
+  vestran::PosixFileSystem fs(env, kTemporaryPrefix, "vestran-setup");
   vestran::ProcessStreams streams;
   vestran::SystemToneGenerator tones(STDOUT_FILENO);
   vestran::Console console(streams, tones);
