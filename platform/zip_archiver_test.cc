@@ -123,7 +123,8 @@ TEST_F(ZipArchiverTest, NewArchiveThenOneEntryReplacedAndTheOthersKept) {
   WriteHost("DATA/Users.dat", "users v1");
   WriteHost("DATA/History.Dat", "history");
   const mode_t mask = ::umask(022);
-  std::vector<ArchivedFile> added = archiver_.AddMatching("C:\\KORVDATA.ZAR", "C:\\DATA\\*.*");
+  std::vector<ArchivedFile> added =
+      archiver_.AddMatching("C:\\KORVDATA.ZAR", "C:\\DATA\\*.*").added;
   ::umask(mask);
   ASSERT_EQ(added.size(), 2u);
   EXPECT_EQ(added[0].name, "History.Dat");
@@ -140,7 +141,7 @@ TEST_F(ZipArchiverTest, NewArchiveThenOneEntryReplacedAndTheOthersKept) {
   ::unlink((root_ + "/DATA/History.Dat").c_str());
   WriteHost("DATA/USERS.DAT", "users v2");
   ::unlink((root_ + "/DATA/Users.dat").c_str());
-  added = archiver_.AddMatching("C:\\korvdata.zar", "C:\\DATA\\*.*");
+  added = archiver_.AddMatching("C:\\korvdata.zar", "C:\\DATA\\*.*").added;
   ASSERT_EQ(added.size(), 1u);
   EXPECT_EQ(added[0].name, "USERS.DAT");
   EXPECT_TRUE(added[0].replaced);
@@ -201,7 +202,7 @@ TEST_F(ZipArchiverTest, WhatIsNoArchiveIsLeftAsItWas) {
   }
   // Nothing to add and no archive yet: none is made.
   ::unlink((root_ + "/KORVDATA.ZAR").c_str());
-  EXPECT_TRUE(archiver_.AddMatching("C:\\KORVDATA.ZAR", "C:\\DATA\\*.NONE").empty());
+  EXPECT_TRUE(archiver_.AddMatching("C:\\KORVDATA.ZAR", "C:\\DATA\\*.NONE").added.empty());
   EXPECT_EQ(Entries(), std::set<std::string>{"DATA"});
 }
 
