@@ -159,19 +159,18 @@ void OpenDirectory(const std::string& dos_pattern, const Environment& env, Direc
                    std::string& names) {
   std::string dos_dir;
   SplitPattern(dos_pattern, dos_dir, names);
-  dir.host = ".";
-  if (!dos_dir.empty()) {
-    ResolvedPath resolved = ResolveDosPath(dos_dir, env);
-    if (resolved.error != 0 || !resolved.exists) {
-      throw RunError(kPathNotFound, Where("find", dos_pattern));
-    }
-    dir.host = resolved.host;
+  ResolvedPath resolved;
+  resolved.host.assign(1, '.');
+  resolved.exists = true;
+  if (!dos_dir.empty()) resolved = ResolveDosPath(dos_dir, env);
+  if (resolved.error != 0 || !resolved.exists) {
+    throw RunError(kPathNotFound, Where("find", dos_pattern));
   }
-  dir.fd = ::open(dir.host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  dir.fd = ::open(resolved.host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir.fd < 0 || ::fstat(dir.fd, &dir.st) != 0) {
     throw RunError(ErrorCodeFromErrno(errno, false), Where("find", dos_pattern));
   }
-  dir.host = AbsolutePath(dir.host);
+  dir.host = AbsolutePath(resolved.host);
 }
 
 // The regular files of the directory that match, in byte order of their
