@@ -68,6 +68,9 @@ std::string OwnerText(uid_t uid) {
 // every file is looked at and opened by its name in it, so the checks and
 // the read meet the same directory.
 struct Directory {
+  Directory() = default;
+  Directory(const Directory&) = delete;
+  Directory& operator=(const Directory&) = delete;
   ~Directory() {
     if (fd >= 0) ::close(fd);
   }
@@ -107,13 +110,14 @@ bool CheckEntry(const Directory& dir, const std::string& name, Candidate& file,
 // Opens a file that CheckEntry took, without blocking (a FIFO put in its
 // place does not hang the run) and only when it is still the regular file
 // that was checked: not a link where there was none, the same file where
-// the link was.  Returns the descriptor, or -1 with errno set.
+// the link was.  Returns the descriptor, or -1 with errno set (ESTALE for
+// another file); the archive then fails as a whole and the older one stays.
 int OpenChecked(const Directory& dir, const Candidate& file) {
   const int flags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (file.via_link ? 0 : O_NOFOLLOW);
   if (file.via_link) {
-    // The link itself is looked at again: one that someone else put there
-    // since could lead to the same file only by chance, which the check
-    // below then accepts.
+    // The link may have been replaced since the listing.  One swapped in
+    // between this check and the open can only lead to the file that was
+    // checked, which the comparison below insists on.
     struct stat link;
     if (::fstatat(dir.fd, file.name.c_str(), &link, AT_SYMLINK_NOFOLLOW) != 0) return -1;
     if (!S_ISLNK(link.st_mode) || !FollowsLink(link.st_uid, dir.st.st_uid)) {
