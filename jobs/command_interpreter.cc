@@ -28,19 +28,34 @@ void DeleteFileBuiltin(RunContext& ctx, const std::string& name) {
 
 void ZipFilesBuiltin(RunContext& ctx, const std::string& archive, const std::string& pattern,
                      const std::string& report) {
-  std::string text = "Vestran Pkzip: " + archive + " <- " + pattern + "\r\n";
+  std::string text = "Vestran Pkzip: " + EscapeControlBytes(archive) + " <- " +
+                     EscapeControlBytes(pattern) + "\r\n";
   try {
     if (ctx.platform.archiver == nullptr) throw RunError(kFileNotFound, "find the archiver");
-    std::vector<ArchivedFile> added = ctx.platform.archiver->AddMatching(archive, pattern);
-    for (const ArchivedFile& file : added) {
-      text += std::string(file.replaced ? "  Updating: " : "  Adding: ") + file.name + " (" +
-              std::to_string(file.size) + " bytes)\r\n";
+    ArchiveResult result = ctx.platform.archiver->AddMatching(archive, pattern);
+    for (const ArchivedFile& file : result.added) {
+      text += std::string(file.replaced ? "  Updating: " : "  Adding: ") +
+              EscapeControlBytes(file.name) + " (" + std::to_string(file.size) + " bytes)\r\n";
     }
-    text += "  " + std::to_string(added.size()) + (added.size() == 1 ? " file" : " files") +
-            " added to " + archive + "\r\n";
+    for (const LeftOutEntry& entry : result.left_out) {
+      std::string cause = entry.cause;
+      if (entry.reason == LeftOutEntry::Reason::kLinkOfAnotherOwner) {
+        cause += "; only links made by you or by the directory's owner are followed";
+        // Someone may be after a file they cannot read: the sysop hears of
+        // it where cron's mail shows it, not only in the report.
+        ctx.notes.push_back(DiagnosticLine("vestran", "left out of " + EscapeControlBytes(archive),
+                                           EscapeControlBytes(entry.host), cause));
+      }
+      if (entry.removed) cause += "; removed from " + archive;
+      text += "  Left out: " + EscapeControlBytes(entry.name) + ": " + EscapeControlBytes(cause) +
+              "\r\n";
+    }
+    text += "  " + std::to_string(result.added.size()) +
+            (result.added.size() == 1 ? " file" : " files") + " added to " +
+            EscapeControlBytes(archive) + "\r\n";
   } catch (const RunError& e) {
-    text += "  Error " + std::to_string(e.code()) + " at " + e.where() + "; " + archive +
-            " left as it was\r\n";
+    text += "  Error " + std::to_string(e.code()) + " at " + EscapeControlBytes(e.where()) + "; " +
+            EscapeControlBytes(archive) + " left as it was\r\n";
   }
   try {
     // Whole lines in place of a closing Ctrl-Z, so DOS tools read the report.
@@ -51,6 +66,22 @@ void ZipFilesBuiltin(RunContext& ctx, const std::string& archive, const std::str
     // planted in its place) ends the run, so that the sysop hears of it.
     if (!e.detail().empty()) throw;
   }
+}
+
+std::string EscapeControlBytes(const std::string& name) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string text;
+  for (char c : name) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F) {
+      text += "\\x";
+      text += kHex[byte >> 4];
+      text += kHex[byte & 0xF];
+    } else {
+      text += c;
+    }
+  }
+  return text;
 }
 
 }  // namespace vestran

@@ -36,8 +36,18 @@ void DeleteFileBuiltin(RunContext& ctx, const std::string& name);
 // DOS tool appends to a text file (FileSystem::AppendText), whole or not at
 // all and in place of a closing Ctrl-Z.  Nothing here ends the run: the jobs check
 // none of the archiver's work.
+//
+// Each file or entry that the archiver left out gets a line "  Left out:
+// NAME: WHY" in the report; one reached through another account's link
+// also a line for the sysop in ctx.notes.  Names reach the report and the
+// notes through EscapeControlBytes.
 void ZipFilesBuiltin(RunContext& ctx, const std::string& archive, const std::string& pattern,
                      const std::string& report);
+
+// `name` with each control byte (0x00 to 0x1F, 0x7F) written as "\xNN"
+// (two upper-case hex digits): a name in the BBS tree is anybody's to
+// choose, and the report and the sysop's lines land on terminals.
+std::string EscapeControlBytes(const std::string& name);
 
 }  // namespace vestran
 

@@ -15,21 +15,57 @@ struct ArchivedFile {
   bool replaced = false;  // an entry of that name was there and was replaced
 };
 
+// A file of the pattern that the archive does not take, or an entry of the
+// older archive that it no longer holds.
+struct LeftOutEntry {
+  enum class Reason {
+    // The name holds a byte or a form that no DOS program could have
+    // written (a control byte, "\", ":", "." or ".."), which a DOS unzip
+    // would turn into a path outside its folder or raw terminal codes.
+    kNameDosCannotHold,
+    // The file would be reached through a symbolic link that neither the
+    // running user nor the directory's owner made: whoever planted it chose
+    // what the archive would copy.
+    kLinkOfAnotherOwner,
+  };
+  Reason reason;
+  std::string name;  // the file's or the entry's name, its bytes as they are
+  // The file's Linux path; empty for an entry of the older archive.
+  std::string host;
+  // Why, for a person: "a name that DOS cannot hold", "a symbolic link
+  // owned by nobody (uid 65534)".
+  std::string cause;
+  // True for an entry of the older archive, which the new one drops.
+  bool removed = false;
+};
+
+struct ArchiveResult {
+  // What was added, in the order of the names.
+  std::vector<ArchivedFile> added;
+  // What was left out: the older archive's entries first, in their order,
+  // then the files, in the order of their names.
+  std::vector<LeftOutEntry> left_out;
+};
+
 class Archiver {
  public:
   virtual ~Archiver() = default;
 
   // Adds to the ZIP archive `archive` (a DOS name; created when missing)
   // every file that the DOS file pattern `dos_pattern` matches, such as
-  // "C:\RG\DATA\*.*": the files of that one directory (not its
+  // "C:\RG\DATA\*.*": the regular files of that one directory (not its
   // subdirectories) whose names match the last component without regard to
   // case.  A file replaces an entry whose name equals its own without regard
-  // to case; all other entries are kept.  The archive is written beside the
-  // old one and renamed into place, so a failure leaves the old archive as it
-  // was.  Returns what was added, in the order of the names; a failure throws
+  // to case; all other entries are kept.  Files and entries of the kinds
+  // LeftOutEntry names are left out (and dropped from the older archive).
+  //
+  // The archive is written beside the old one and renamed into place, so a
+  // failure leaves the old archive as it was.  It is no more readable than
+  // what it holds: its group and others keep a permission only where every
+  // file added grants it, and an archive that replaces an older one keeps
+  // that one's owner, group and (so narrowed) mode.  A failure throws
   // RunError.
-  virtual std::vector<ArchivedFile> AddMatching(const std::string& archive,
-                                                const std::string& dos_pattern) = 0;
+  virtual ArchiveResult AddMatching(const std::string& archive, const std::string& dos_pattern) = 0;
 };
 
 }  // namespace vestran

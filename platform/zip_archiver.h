@@ -16,8 +16,7 @@ class ZipArchiver : public Archiver {
  public:
   ZipArchiver(const Environment& env, std::string temporary_prefix)
       : env_(env), temporary_prefix_(std::move(temporary_prefix)) {}
-  std::vector<ArchivedFile> AddMatching(const std::string& archive,
-                                        const std::string& dos_pattern) override;
+  ArchiveResult AddMatching(const std::string& archive, const std::string& dos_pattern) override;
 
  private:
   const Environment& env_;

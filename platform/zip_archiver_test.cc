@@ -1,7 +1,9 @@
 #include "platform/zip_archiver.h"
 
 #include <dirent.h>
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -91,6 +93,39 @@ class ZipArchiverTest : public ::testing::Test {
     struct stat st;
     return ::stat((root_ + "/" + rel).c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
   }
+  struct stat StatOf(const std::string& rel) const {
+    struct stat st = {};
+    EXPECT_EQ(::stat((root_ + "/" + rel).c_str(), &st), 0) << rel;
+    return st;
+  }
+  // The names of an archive's entries as stored, in their order.
+  std::vector<std::string> StoredNames(const std::string& rel) const {
+    std::vector<std::string> names;
+    int error = 0;
+    zip_t* zip = zip_open((root_ + "/" + rel).c_str(), ZIP_RDONLY, &error);
+    if (zip == nullptr) {
+      ADD_FAILURE() << "cannot open " << rel << ": " << error;
+      return names;
+    }
+    for (zip_int64_t i = 0; i < zip_get_num_entries(zip, 0); ++i) {
+      names.push_back(zip_get_name(zip, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW));
+    }
+    zip_close(zip);
+    return names;
+  }
+  // An archive of the entries, each name stored as it stands (code page
+  // 437, no UTF-8 flag), as a DOS zip or a hostile one writes it.
+  void WriteArchive(const std::string& rel,
+                    const std::vector<std::pair<std::string, std::string>>& entries) {
+    int error = 0;
+    zip_t* zip = zip_open((root_ + "/" + rel).c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    ASSERT_NE(zip, nullptr);
+    for (const auto& [name, bytes] : entries) {
+      zip_source_t* source = zip_source_buffer(zip, bytes.data(), bytes.size(), 0);
+      ASSERT_GE(zip_file_add(zip, name.c_str(), source, ZIP_FL_ENC_CP437), 0) << name;
+    }
+    ASSERT_EQ(zip_close(zip), 0);
+  }
 
   // The error number `op` met in a child process whose files may not grow
   // past `limit` bytes (0 for none).
@@ -123,7 +158,8 @@ TEST_F(ZipArchiverTest, NewArchiveThenOneEntryReplacedAndTheOthersKept) {
   WriteHost("DATA/Users.dat", "users v1");
   WriteHost("DATA/History.Dat", "history");
   const mode_t mask = ::umask(022);
-  std::vector<ArchivedFile> added = archiver_.AddMatching("C:\\KORVDATA.ZAR", "C:\\DATA\\*.*");
+  std::vector<ArchivedFile> added =
+      archiver_.AddMatching("C:\\KORVDATA.ZAR", "C:\\DATA\\*.*").added;
   ::umask(mask);
   ASSERT_EQ(added.size(), 2u);
   EXPECT_EQ(added[0].name, "History.Dat");
@@ -140,7 +176,7 @@ TEST_F(ZipArchiverTest, NewArchiveThenOneEntryReplacedAndTheOthersKept) {
   ::unlink((root_ + "/DATA/History.Dat").c_str());
   WriteHost("DATA/USERS.DAT", "users v2");
   ::unlink((root_ + "/DATA/Users.dat").c_str());
-  added = archiver_.AddMatching("C:\\korvdata.zar", "C:\\DATA\\*.*");
+  added = archiver_.AddMatching("C:\\korvdata.zar", "C:\\DATA\\*.*").added;
   ASSERT_EQ(added.size(), 1u);
   EXPECT_EQ(added[0].name, "USERS.DAT");
   EXPECT_TRUE(added[0].replaced);
@@ -201,8 +237,282 @@ TEST_F(ZipArchiverTest, WhatIsNoArchiveIsLeftAsItWas) {
   }
   // Nothing to add and no archive yet: none is made.
   ::unlink((root_ + "/KORVDATA.ZAR").c_str());
-  EXPECT_TRUE(archiver_.AddMatching("C:\\KORVDATA.ZAR", "C:\\DATA\\*.NONE").empty());
+  EXPECT_TRUE(archiver_.AddMatching("C:\\KORVDATA.ZAR", "C:\\DATA\\*.NONE").added.empty());
   EXPECT_EQ(Entries(), std::set<std::string>{"DATA"});
+}
+
+// The archive grants its group and others only what every file added
+// grants them; a replaced archive starts from the older one's mode.
+TEST_F(ZipArchiverTest, ArchiveIsNoMoreReadableThanWhatItHolds) {
+  struct Case {
+    const char* what;
+    std::vector<mode_t> files;
+    mode_t older;  // the older archive's mode; 0 for none
+    mode_t umask;
+    mode_t expected;
+  };
+  const Case cases[] = {
+      {"new, all readable", {0644, 0644}, 0, 022, 0644},
+      {"new, a user file of 0600", {0644, 0600}, 0, 022, 0600},
+      {"new, one not for others", {0640, 0644}, 0, 022, 0640},
+      {"new, umask 0, all writable", {0666, 0666}, 0, 0, 0666},
+      {"new, umask 0, one only readable", {0666, 0644}, 0, 0, 0644},
+      {"new, umask 077", {0644}, 0, 077, 0600},
+      {"replaced 0644 over 0600", {0600}, 0644, 022, 0600},
+      {"replaced 0664 over 0644", {0644, 0664}, 0664, 022, 0644},
+      {"replaced 0600 over 0644", {0644}, 0600, 022, 0600},
+      {"replaced 0640 over 0604", {0604}, 0640, 022, 0600},
+      {"replaced 0666 under umask 077", {0666}, 0666, 077, 0666},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RemoveTree(root_ + "/DATA");
+    ASSERT_EQ(::mkdir((root_ + "/DATA").c_str(), 0755), 0);
+    ::unlink((root_ + "/KORVDATA.ZAR").c_str());
+    for (size_t k = 0; k < c.files.size(); ++k) {
+      const std::string rel = "DATA/F" + std::to_string(k) + ".DAT";
+      WriteHost(rel, "file " + std::to_string(k));
+      ASSERT_EQ(::chmod((root_ + "/" + rel).c_str(), c.files[k]), 0);
+    }
+    if (c.older != 0) {
+      WriteArchive("KORVDATA.ZAR", {{"OLD.TXT", "kept"}});
+      ASSERT_EQ(::chmod((root_ + "/KORVDATA.ZAR").c_str(), c.older), 0);
+    }
+    const mode_t mask = ::umask(c.umask);
+    archiver_.AddMatching("C:\\KORVDATA.ZAR", "C:\\DATA\\*.*");
+    ::umask(mask);
+    EXPECT_EQ(ModeOf("KORVDATA.ZAR"), c.expected);
+    EXPECT_EQ(ReadArchive("KORVDATA.ZAR").size(), c.files.size() + (c.older != 0 ? 1 : 0));
+    EXPECT_EQ(Entries(), (std::set<std::string>{"DATA", "KORVDATA.ZAR"}));
+  }
+}
+
+// Each entry records its file's Unix mode, as libzip's own file source
+// records it, so that an unzip on Linux gives the file back as it was.
+TEST_F(ZipArchiverTest, EntriesKeepTheirFilesModes) {
+  WriteHost("DATA/Users.dat", "users");
+  WriteHost("DATA/Readme.txt", "read me");
+  ASSERT_EQ(::chmod((root_ + "/DATA/Users.dat").c_str(), 0600), 0);
+  ASSERT_EQ(::chmod((root_ + "/DATA/Readme.txt").c_str(), 0444), 0);
+  archiver_.AddMatching("C:\\KORVDATA.ZAR", "C:\\DATA\\*.*");
+  int error = 0;
+  zip_t* zip = zip_open((root_ + "/KORVDATA.ZAR").c_str(), ZIP_RDONLY, &error);
+  ASSERT_NE(zip, nullptr);
+  std::map<std::string, std::pair<int, uint32_t>> attributes;
+  for (zip_int64_t i = 0; i < zip_get_num_entries(zip, 0); ++i) {
+    zip_uint8_t system = 0;
+    zip_uint32_t value = 0;
+    ASSERT_EQ(
+        zip_file_get_external_attributes(zip, static_cast<zip_uint64_t>(i), 0, &system, &value), 0);
+    attributes[zip_get_name(zip, static_cast<zip_uint64_t>(i), 0)] = {system, value};
+  }
+  zip_close(zip);
+  EXPECT_EQ(attributes, (std::map<std::string, std::pair<int, uint32_t>>{
+                            {"Readme.txt", {ZIP_OPSYS_UNIX, ((S_IFREG | 0444u) << 16) | 1u}},
+                            {"Users.dat", {ZIP_OPSYS_UNIX, (S_IFREG | 0600u) << 16}}}));
+}
+
+// Run as root, the new archive takes the older one's owner and group.
+TEST_F(ZipArchiverTest, ReplacedArchiveKeepsItsOwnerAndGroup) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to give a file away";
+  WriteHost("DATA/Users.dat", "users");
+  ASSERT_EQ(::chmod((root_ + "/DATA/Users.dat").c_str(), 0640), 0);
+  WriteArchive("KORVDATA.ZAR", {{"OLD.TXT", "kept"}});
+  ASSERT_EQ(::chown((root_ + "/KORVDATA.ZAR").c_str(), 65534, 65534), 0);
+  ASSERT_EQ(::chmod((root_ + "/KORVDATA.ZAR").c_str(), 0664), 0);
+  archiver_.AddMatching("C:\\KORVDATA.ZAR", "C:\\DATA\\*.*");
+  struct stat st = StatOf("KORVDATA.ZAR");
+  EXPECT_EQ(st.st_uid, 65534u);
+  EXPECT_EQ(st.st_gid, 65534u);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  EXPECT_EQ(ReadArchive("KORVDATA.ZAR").size(), 2u);
+}
+
+// An account that may not give the new archive the older one's group
+// makes one that grants its group nothing: its own group could be anyone's.
+TEST_F(ZipArchiverTest, ArchiveWhoseGroupCannotBeKeptGrantsItsGroupNothing) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to play another account";
+  ASSERT_EQ(::chmod(root_.c_str(), 0777), 0);
+  WriteHost("DATA/Users.dat", "users");
+  ASSERT_EQ(::chmod((root_ + "/DATA/Users.dat").c_str(), 0644), 0);
+  WriteArchive("KORVDATA.ZAR", {{"OLD.TXT", "kept"}});
+  ASSERT_EQ(::chmod((root_ + "/KORVDATA.ZAR").c_str(), 0664), 0);  // root's
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    int code = 0;
+    if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0) {
+      ::_exit(250);
+    }
+    try {
+      archiver_.AddMatching("C:\\KORVDATA.ZAR", "C:\\DATA\\*.*");
+    } catch (const RunError& e) {
+      code = e.code();
+    }
+    ::_exit(code);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  ASSERT_EQ(WEXITSTATUS(status), 0);
+  struct stat st = StatOf("KORVDATA.ZAR");
+  EXPECT_EQ(st.st_uid, 65534u);
+  EXPECT_EQ(st.st_gid, 65534u);
+  EXPECT_EQ(st.st_mode & 07777, 0604u);
+}
+
+std::string OwnerName(uid_t uid) {
+  const passwd* entry = ::getpwuid(uid);
+  return (entry != nullptr ? std::string(entry->pw_name) + " (" : "(") + "uid " +
+         std::to_string(uid) + ")";
+}
+
+// A symbolic link is followed only when the running user (root here) or
+// the directory's owner made it; another account's link is left out and
+// reported, however harmless its target.
+TEST_F(ZipArchiverTest, LinksOfOtherAccountsAreLeftOut) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to give links away";
+  ASSERT_EQ(::mkdir((root_ + "/OUTSIDE").c_str(), 0700), 0);
+  WriteHost("OUTSIDE/SECRET", "not for the archive");
+  ASSERT_EQ(::chmod((root_ + "/OUTSIDE/SECRET").c_str(), 0600), 0);
+  ASSERT_EQ(::mkfifo((root_ + "/OUTSIDE/PIPE").c_str(), 0666), 0);
+  struct Case {
+    const char* what;
+    uid_t directory_owner;
+    uid_t link_owner;
+    const char* target;
+    bool followed;
+  };
+  const Case cases[] = {
+      {"another account's link", 0, 65534, "SECRET", false},
+      {"another account's link to a FIFO", 0, 65534, "PIPE", false},
+      {"another account's link in its own directory", 65534, 65534, "SECRET", true},
+      {"root's link", 0, 0, "SECRET", true},
+      {"root's link in another account's directory", 65534, 0, "SECRET", true},
+      {"another account's link in a third one's directory", 65533, 65534, "SECRET", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RemoveTree(root_ + "/DATA");
+    ::unlink((root_ + "/KORVDATA.ZAR").c_str());
+    ASSERT_EQ(::mkdir((root_ + "/DATA").c_str(), 0755), 0);
+    WriteHost("DATA/Users.dat", "users");
+    const std::string link = root_ + "/DATA/GENERAL.MSG";
+    ASSERT_EQ(::symlink((root_ + "/OUTSIDE/" + c.target).c_str(), link.c_str()), 0);
+    ASSERT_EQ(::lchown(link.c_str(), c.link_owner, c.link_owner), 0);
+    ASSERT_EQ(::chown((root_ + "/DATA").c_str(), c.directory_owner, c.directory_owner), 0);
+
+    ArchiveResult result = archiver_.AddMatching("C:\\KORVDATA.ZAR", "C:\\DATA\\*.*");
+    std::map<std::string, std::string> entries = ReadArchive("KORVDATA.ZAR");
+    EXPECT_EQ(entries["Users.dat"], "users");
+    if (c.followed) {
+      EXPECT_EQ(entries["GENERAL.MSG"], "not for the archive");
+      EXPECT_TRUE(result.left_out.empty());
+      // What it holds decides the archive's mode, wherever it lies.
+      EXPECT_EQ(ModeOf("KORVDATA.ZAR") & 0077, 0u);
+    } else {
+      EXPECT_EQ(entries.count("GENERAL.MSG"), 0u);
+      ASSERT_EQ(result.left_out.size(), 1u);
+      const LeftOutEntry& out = result.left_out[0];
+      EXPECT_EQ(out.reason, LeftOutEntry::Reason::kLinkOfAnotherOwner);
+      EXPECT_EQ(out.name, "GENERAL.MSG");
+      EXPECT_EQ(out.host, link);
+      EXPECT_EQ(out.cause, "a symbolic link owned by " + OwnerName(c.link_owner));
+      EXPECT_FALSE(out.removed);
+    }
+    EXPECT_EQ(ReadHost("OUTSIDE/SECRET"), "not for the archive");
+  }
+}
+
+// What is not a regular file is passed over without a word, and without
+// being opened: a FIFO would otherwise hang the run.
+TEST_F(ZipArchiverTest, WhatIsNoRegularFileIsPassedOver) {
+  WriteHost("DATA/Users.dat", "users");
+  ASSERT_EQ(::mkfifo((root_ + "/DATA/PIPE.DAT").c_str(), 0666), 0);
+  ASSERT_EQ(::mkdir((root_ + "/DATA/SUB.DIR").c_str(), 0755), 0);
+  ASSERT_EQ(::symlink("PIPE.DAT", (root_ + "/DATA/TOPIPE.DAT").c_str()), 0);
+  ASSERT_EQ(::symlink("NOWHERE", (root_ + "/DATA/DANGLING.DAT").c_str()), 0);
+  ArchiveResult result = archiver_.AddMatching("C:\\KORVDATA.ZAR", "C:\\DATA\\*.*");
+  EXPECT_TRUE(result.left_out.empty());
+  ASSERT_EQ(result.added.size(), 1u);
+  EXPECT_EQ(ReadArchive("KORVDATA.ZAR"),
+            (std::map<std::string, std::string>{{"Users.dat", "users"}}));
+}
+
+// Names that no DOS program could have written stay out of the archive,
+// and go from an older archive; long names and code page 437 bytes stay.
+TEST_F(ZipArchiverTest, NamesDosCannotHoldAreLeftOutAndRemoved) {
+  struct Name {
+    std::string name;
+    bool kept;
+  };
+  const Name files[] = {
+      {"ESC\x1B[2J.TXT", false},
+      {"back\\slash.txt", false},
+      {"..\\..\\AUTOEXEC.BAT", false},
+      {"co:lon.txt", false},
+      {"del\x7F.txt", false},
+      {std::string("\x01"), false},
+      {"tab\tname", false},
+      {"A long name with spaces.text", true},
+      {"\x80\x9A\xE1.DAT", true},
+      {"USERS.DAT", true},
+  };
+  const Name older[] = {
+      {"..", false},
+      {".", false},
+      {"../../AUTOEXEC.BAT", false},
+      {"SUB/../../X.TXT", false},
+      {"/etc/cron.d/job", false},
+      {"..\\..\\AUTOEXEC.BAT", false},
+      {"C:AUTOEXEC.BAT", false},
+      {"ESC\x1B.TXT", false},
+      {"OLD.TXT", true},
+      {"SUB/FINE.TXT", true},
+      {"..FINE..TXT", true},
+  };
+  for (const Name& file : files) WriteHost("DATA/" + file.name, "bytes of " + file.name);
+  std::vector<std::pair<std::string, std::string>> last_night;
+  for (const Name& entry : older) last_night.push_back({entry.name, "old " + entry.name});
+  WriteArchive("KORVDATA.ZAR", last_night);
+
+  ArchiveResult result = archiver_.AddMatching("C:\\KORVDATA.ZAR", "C:\\DATA\\*.*");
+
+  std::vector<std::string> left_out, expected_left_out, stored, expected_stored;
+  for (const LeftOutEntry& entry : result.left_out) {
+    EXPECT_EQ(entry.reason, LeftOutEntry::Reason::kNameDosCannotHold) << entry.name;
+    EXPECT_EQ(entry.cause, "a name that DOS cannot hold") << entry.name;
+    EXPECT_EQ(entry.removed, entry.host.empty()) << entry.name;
+    left_out.push_back((entry.removed ? "removed " : "left out ") + entry.name);
+  }
+  std::vector<std::string> sorted_files;
+  for (const Name& entry : older) {
+    if (!entry.kept) expected_left_out.push_back("removed " + entry.name);
+    if (entry.kept) expected_stored.push_back(entry.name);
+  }
+  for (const Name& file : files) sorted_files.push_back(file.name);
+  std::sort(sorted_files.begin(), sorted_files.end());
+  for (const std::string& name : sorted_files) {
+    bool kept = false;
+    for (const Name& file : files) kept |= file.name == name && file.kept;
+    (kept ? expected_stored : expected_left_out).push_back(kept ? name : "left out " + name);
+  }
+  EXPECT_EQ(left_out, expected_left_out);
+  stored = StoredNames("KORVDATA.ZAR");
+  std::sort(stored.begin(), stored.end());
+  std::sort(expected_stored.begin(), expected_stored.end());
+  EXPECT_EQ(stored, expected_stored);
+  EXPECT_EQ(result.added.size(), 3u);
+}
+
+// An older archive whose only change is a name that must go is written
+// anew without it.
+TEST_F(ZipArchiverTest, OlderArchiveLosesItsBadNamesEvenWithNothingToAdd) {
+  WriteArchive("KORVDATA.ZAR", {{"OLD.TXT", "kept"}, {"..\\EVIL.BAT", "evil"}});
+  ArchiveResult result = archiver_.AddMatching("C:\\KORVDATA.ZAR", "C:\\DATA\\*.NONE");
+  EXPECT_TRUE(result.added.empty());
+  ASSERT_EQ(result.left_out.size(), 1u);
+  EXPECT_EQ(result.left_out[0].name, "..\\EVIL.BAT");
+  EXPECT_EQ(StoredNames("KORVDATA.ZAR"), std::vector<std::string>{"OLD.TXT"});
 }
 
 }  // namespace

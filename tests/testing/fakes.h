@@ -156,14 +156,14 @@ class FakeProcessRunner : public ProcessRunner {
 // each, or throws `failure` when its code is not 0.
 class FakeArchiver : public Archiver {
  public:
-  std::vector<ArchivedFile> AddMatching(const std::string& archive,
-                                        const std::string& dos_pattern) override {
+  ArchiveResult AddMatching(const std::string& archive, const std::string& dos_pattern) override {
     calls.push_back(archive + " " + dos_pattern);
     if (failure.code() != 0) throw failure;
-    return added;
+    return {added, left_out};
   }
   std::vector<std::string> calls;
   std::vector<ArchivedFile> added;
+  std::vector<LeftOutEntry> left_out;
   RunError failure{0, ""};
 };
 
