@@ -372,7 +372,9 @@ void PosixFileSystem::CopyWhole(const std::string& from, const std::string& to) 
   Placement placement;
   placement.dir = DirectoryPath(place);
   placement.name = place.name;
-  placement.mode = place.exists ? place.st.st_mode & 07777 : LessUmask(st.st_mode & 0666);
+  // The copy holds what the user file holds, so it is as readable as the
+  // user file, whatever an older copy allowed (or whoever planted one).
+  placement.mode = st.st_mode & 0777;
   WriteBeside(
       to, temporary_prefix_, placement,
       [&](PosixFile& target) {

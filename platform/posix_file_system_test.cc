@@ -747,6 +747,33 @@ TEST_F(PosixFileSystemTest, OnlyRegularFilesAreOpened) {
 
 // Users.Bak of a user file that a fault made long and mostly empty takes
 // the space of its data, not of its length.
+// The copy is exactly as readable as the user file it holds: an older copy
+// of a wider mode (or one planted so) does not open it to others.
+TEST_F(PosixFileSystemTest, CopyWholeTakesTheUserFilesMode) {
+  struct Case {
+    mode_t user_file;
+    int older_copy;  // -1: none
+  };
+  const Case cases[] = {{0600, 0644}, {0600, 0666}, {0640, -1}, {0644, 0600}};
+  for (const Case& c : cases) {
+    WriteHost("USERS.DAT", "the users");
+    ASSERT_EQ(::chmod((root_ + "/USERS.DAT").c_str(), c.user_file), 0);
+    ::unlink((root_ + "/USERS.BAK").c_str());
+    ::unlink((root_ + "/Users.Bak").c_str());
+    if (c.older_copy >= 0) {
+      WriteHost("USERS.BAK", "an older copy");
+      ASSERT_EQ(::chmod((root_ + "/USERS.BAK").c_str(), static_cast<mode_t>(c.older_copy)), 0);
+    }
+    fs_.CopyWhole("C:\\Users.dat", "C:\\Users.Bak");
+    // A new copy takes the spelling the program uses.
+    const std::string copy = c.older_copy >= 0 ? "USERS.BAK" : "Users.Bak";
+    struct stat st;
+    ASSERT_EQ(::stat((root_ + "/" + copy).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, c.user_file) << std::oct << c.user_file << " " << c.older_copy;
+    EXPECT_EQ(ReadHost(copy), "the users");
+  }
+}
+
 TEST_F(PosixFileSystemTest, CopyWholeKeepsASparseFileSparse) {
   constexpr off_t kFar = 256 << 20;
   const std::string users = root_ + "/Users.dat";

@@ -17,6 +17,7 @@
 #include "platform/dos_path.h"
 #include "platform/error.h"
 #include "platform/file_system.h"
+#include "platform/link_rule.h"
 #include "platform/temporary_file.h"
 
 namespace vestran {
@@ -41,15 +42,6 @@ bool DosCanHold(const std::string& name) {
     if (byte < 0x20 || byte == 0x7F || byte == '\\' || byte == ':') return false;
   }
   return true;
-}
-
-// Whether the backup follows a symbolic link owned by `link_uid` in a
-// directory owned by `directory_uid`: only a link that the running user or
-// the directory's owner made, as fs.protected_symlinks has it in sticky
-// directories.  Anyone else who can write into the directory could point a
-// link at a file they cannot read, and the archive would copy it for them.
-bool FollowsLink(uid_t link_uid, uid_t directory_uid) {
-  return link_uid == ::geteuid() || link_uid == directory_uid;
 }
 
 // "nobody (uid 65534)", or "uid 65534" for an id without an account.
@@ -88,14 +80,14 @@ struct Candidate {
 
 // What a directory entry is to the backup: a regular file to archive (with
 // its status in `st`), or not (false), with `left_out` set when the sysop
-// should hear why.  A link is followed only when FollowsLink allows.
+// should hear why.  A link is followed only where link_rule.h allows.
 bool CheckEntry(const Directory& dir, const std::string& name, Candidate& file,
                 std::optional<LeftOutEntry>& left_out) {
   struct stat st;
   if (::fstatat(dir.fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
   file.via_link = S_ISLNK(st.st_mode);
   if (file.via_link) {
-    if (!FollowsLink(st.st_uid, dir.st.st_uid)) {
+    if (!LinkIsTrusted(st, dir.st)) {
       left_out = LeftOutEntry{LeftOutEntry::Reason::kLinkOfAnotherOwner, name, file.host,
                               "a symbolic link owned by " + OwnerText(st.st_uid), false};
       return false;
@@ -120,7 +112,7 @@ int OpenChecked(const Directory& dir, const Candidate& file) {
     // checked, which the comparison below insists on.
     struct stat link;
     if (::fstatat(dir.fd, file.name.c_str(), &link, AT_SYMLINK_NOFOLLOW) != 0) return -1;
-    if (!S_ISLNK(link.st_mode) || !FollowsLink(link.st_uid, dir.st.st_uid)) {
+    if (!S_ISLNK(link.st_mode) || !LinkIsTrusted(link, dir.st)) {
       errno = ELOOP;
       return -1;
     }
