@@ -115,10 +115,7 @@ void StartRun(RunContext& ctx, const std::string& bbs_directory) {
 }
 
 bool RewritesUserFile(const RunContext& ctx) {
-  for (const std::string& slot : ctx.option_slots) {
-    if (slot == "-R" || slot == "-r" || slot == "-M" || slot == "-m") return true;
-  }
-  return false;
+  return Requested(ctx, "-R", "-r") || Requested(ctx, "-M", "-m");
 }
 
 // The user records of every other BBS release have another layout, and so
