@@ -67,9 +67,15 @@ struct RunContext {
   // caller number and highlight flag it held (zero on first use).
   std::array<LastCallerRecord, 8> last_caller_slots;
 
-  // Lines for the sysop (DiagnosticLine) about how the run went that are
-  // no failure of it, written to standard error when it ends.
+  // Lines for the sysop (DiagnosticLine) about how the run went, written
+  // to standard error when it ends, after the run's report: what a job
+  // left undone without ending the run, and what is no failure of it.
   std::vector<std::string> notes;
+  // The exit status of the first failure met that did not end the run
+  // (kExitCantCreate: work a job promised was not done); 0 while there is
+  // none.  It is the run's status, also when a later error ends the run:
+  // the first failure met decides.
+  int first_failure_status = 0;
 };
 
 }  // namespace vestran

@@ -239,7 +239,9 @@ int RunVestran(const std::vector<std::string>& args, Platform& platform,
   if (!report.empty()) platform.console.ReportLine(report);
   for (const std::string& note : ctx.notes) platform.console.ReportDiagnostic(note);
   WriteScreenDump(platform);
-  return status;
+  // The first failure met decides, also over an error that ended the run
+  // after it.
+  return ctx.first_failure_status != 0 ? ctx.first_failure_status : status;
 }
 
 }  // namespace vestran

@@ -398,6 +398,65 @@ TEST(StartupTest, OutOfMemoryIsRuntimeError203) {
   EXPECT_EQ(bbs.fs.Contents("dump.bin").size(), 4002u);
 }
 
+// Work a job left undone does not stop the run: it completes (its
+// completion line logged), its line goes to standard error after the
+// report, and the status is 73.  An error that ends the run later is
+// reported as ever, but the first failure met decides the status.
+void LeaveWorkUndone(RunContext& ctx) {
+  ctx.notes.push_back("vestran: KORVDATA.ZAR not written: /w/KORVDATA.ZAR: cause");
+  ctx.first_failure_status = kExitCantCreate;
+}
+void FailToOpen(RunContext&) { throw RunError(kFileNotFound, "open C:\\RG\\X.DAT"); }
+const std::array<JobEntry, 9> kUndoneWorkTable = {{
+    {"-L", "-l", Record<1>},
+    {"-S", "-s", FailToOpen},
+    {"-Q", "-q", Record<3>},
+    {"-I", "-i", Record<4>},
+    {"-R", "-r", Record<5>},
+    {"-M", "-m", Record<6>},
+    {"-BK", "-bk", LeaveWorkUndone},
+    {"-B", "-b", Record<8>},
+    {"-F", "-f", Record<9>},
+}};
+
+TEST(StartupTest, UndoneWorkEndsTheRunWith73) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    int status;
+    std::vector<std::string> ran;
+    std::string error;
+    bool completed;
+  };
+  const std::string line = "vestran: KORVDATA.ZAR not written: /w/KORVDATA.ZAR: cause\n";
+  const Case cases[] = {
+      {"undone work", Args({"-BK", "-B", "-L", "B", kBbsDir}), 73, {"8", "1"}, line, true},
+      {"an error after it",
+       Args({"-BK", "-S", "-B", "B", kBbsDir}),
+       73,
+       {},
+       "Runtime error 2 at open C:\\RG\\X.DAT.\n" + line,
+       false},
+      {"an error before it",
+       Args({"-S", "-BK", "B", kBbsDir}),
+       2,
+       {},
+       "Runtime error 2 at open C:\\RG\\X.DAT.\n",
+       false},
+      {"no undone work", Args({"-L", "B", kBbsDir}), 0, {"1"}, "", true},
+  };
+  for (const Case& c : cases) {
+    FakeBbs bbs;
+    std::vector<std::string> ran;
+    g_ran = &ran;
+    EXPECT_EQ(RunVestran(c.args, bbs.platform, kUndoneWorkTable), c.status) << c.what;
+    g_ran = nullptr;
+    EXPECT_EQ(ran, c.ran) << c.what;
+    EXPECT_EQ(bbs.streams.error, c.error) << c.what;
+    EXPECT_EQ(bbs.Log(), c.completed ? kStartLine + kCompletion : kStartLine) << c.what;
+  }
+}
+
 // A ranking table whose user file is `user_file`.
 std::string RankTableNaming(const std::string& user_file) {
   std::string text;

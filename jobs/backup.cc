@@ -12,12 +12,15 @@ constexpr char kReportFile[] = "Back.log";
 
 // One "Pkzip" command.  `gap` is the blank or blanks before the redirection:
 // the BBS's tool wrote two in the last of its three lines, and a sysop's
-// interpreter may see the lines as written.
+// interpreter may see the lines as written.  An archive that was not
+// written is the sysop's to hear of; the job goes on with the next one.
 void ZipDirectory(RunContext& ctx, const std::string& archive, const std::string& directory,
                   const char* gap) {
   const std::string pattern = directory + "*.*";
-  RunCommand(ctx, "/CPkzip  " + archive + " " + pattern + gap + ">>" + kReportFile,
-             [&] { ZipFilesBuiltin(ctx, archive, pattern, kReportFile); });
+  const CommandResult result =
+      RunCommand(ctx, "/CPkzip  " + archive + " " + pattern + gap + ">>" + kReportFile,
+                 [&] { return ZipFilesBuiltin(ctx, archive, pattern, kReportFile); });
+  if (!result.done) ReportArchiveNotWritten(ctx, archive, result.cause);
 }
 
 }  // namespace

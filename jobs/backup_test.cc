@@ -22,7 +22,6 @@ void ExpectDone(FakeBbs& bbs) {
 TEST(BackupJobTest, ComspecGetsTheThreeCommandLines) {
   FakeBbs bbs;
   bbs.env.Set("COMSPEC", "/opt/dos/command");
-  bbs.processes.status = 1;  // not looked at
   RunContext ctx = bbs.LoadedContext();
   ctx.config.SetMsgPath("C:\\RG\\MSGS");  // without its backslash
   RunBackupJob(ctx);
@@ -32,6 +31,29 @@ TEST(BackupJobTest, ComspecGetsTheThreeCommandLines) {
                 "/opt/dos/command /CPkzip  KORVLOGS.ZAR C:\\RG\\LOGS\\*.* >>Back.log",
                 "/opt/dos/command /CPkzip  KORVMSGS.ZAR C:\\RG\\MSGS*.*  >>Back.log"}));
   EXPECT_TRUE(bbs.archiver.calls.empty());
+  EXPECT_EQ(bbs.Log(), kLogLine);
+  ExpectDone(bbs);
+  EXPECT_TRUE(ctx.notes.empty());
+  EXPECT_EQ(ctx.first_failure_status, 0);
+}
+
+// Each archive that COMSPEC's program failed to make gets its line; the
+// job still runs all three commands, logs its line and ends as done.
+TEST(BackupJobTest, ComspecFailuresAreToldAndTheJobGoesOn) {
+  FakeBbs bbs;
+  bbs.env.Set("COMSPEC", "/opt/dos/command");
+  bbs.processes.results = {ProcessResult::Exited(12), ProcessResult::Exited(0),
+                           ProcessResult::Killed(9)};
+  RunContext ctx = bbs.LoadedContext();
+  RunBackupJob(ctx);
+  EXPECT_EQ(bbs.processes.runs.size(), 3u);
+  EXPECT_EQ(ctx.notes,
+            (std::vector<std::string>{
+                "vestran: KORVDATA.ZAR not written: KORVDATA.ZAR: COMSPEC=/opt/dos/command ended "
+                "with exit status 12",
+                "vestran: KORVMSGS.ZAR not written: KORVMSGS.ZAR: COMSPEC=/opt/dos/command was "
+                "killed by signal 9 (SIGKILL)"}));
+  EXPECT_EQ(ctx.first_failure_status, kExitCantCreate);
   EXPECT_EQ(bbs.Log(), kLogLine);
   ExpectDone(bbs);
 }
@@ -70,6 +92,12 @@ TEST(BackupJobTest, FailuresAreReportedAndTheJobEnds) {
       "  Error 3 at find C:\\RG\\DATA\\*.*; KORVDATA.ZAR left as it was\r\n";
   EXPECT_EQ(bbs.fs.Contents("Back.log").substr(0, failed.size()), failed);
   ExpectDone(bbs);
+  EXPECT_EQ(bbs.archiver.calls.size(), 3u);
+  ASSERT_EQ(ctx.notes.size(), 3u);
+  EXPECT_EQ(ctx.notes[0],
+            "vestran: KORVDATA.ZAR not written: KORVDATA.ZAR: error 3 at find "
+            "C:\\RG\\DATA\\*.*; KORVDATA.ZAR left as it was");
+  EXPECT_EQ(ctx.first_failure_status, kExitCantCreate);
 
   // Even the report file failing does not stop the job.
   FakeBbs locked;
@@ -78,6 +106,9 @@ TEST(BackupJobTest, FailuresAreReportedAndTheJobEnds) {
   RunBackupJob(locked_ctx);
   EXPECT_EQ(locked.archiver.calls.size(), 3u);
   ExpectDone(locked);
+  // The archives were written: a lost report is no undone work.
+  EXPECT_TRUE(locked_ctx.notes.empty());
+  EXPECT_EQ(locked_ctx.first_failure_status, 0);
 }
 
 TEST(BackupJobTest, SysopLogFailureEndsTheRunBeforeAnyArchive) {

@@ -6,13 +6,25 @@
 
 namespace vestran {
 
-void RunCommand(RunContext& ctx, const std::string& line, const std::function<void()>& builtin) {
+CommandResult RunCommand(RunContext& ctx, const std::string& line,
+                         const std::function<CommandResult()>& builtin) {
   std::optional<std::string> comspec = ctx.platform.env.Get("COMSPEC");
-  if (comspec && !comspec->empty()) {
-    ctx.platform.processes.Run(*comspec, line);
-  } else {
-    builtin();
-  }
+  if (!comspec || comspec->empty()) return builtin();
+  const ProcessResult result = ctx.platform.processes.Run(*comspec, line);
+  if (result.succeeded()) return {};
+  return {false, "COMSPEC=" + EscapeControlBytes(*comspec) + " " + DescribeFailure(result)};
+}
+
+void ReportWorkNotDone(RunContext& ctx, const std::string& what, const std::string& dos_name,
+                       const std::string& cause) {
+  ctx.notes.push_back(
+      DiagnosticLine("vestran", what, EscapeControlBytes(ctx.fs().LinuxPath(dos_name)), cause));
+  if (ctx.first_failure_status == 0) ctx.first_failure_status = kExitCantCreate;
+}
+
+void ReportArchiveNotWritten(RunContext& ctx, const std::string& archive,
+                             const std::string& cause) {
+  ReportWorkNotDone(ctx, EscapeControlBytes(archive) + " not written", archive, cause);
 }
 
 void CopyFileBuiltin(RunContext& ctx, const std::string& from, const std::string& to) {
@@ -26,8 +38,9 @@ void DeleteFileBuiltin(RunContext& ctx, const std::string& name) {
   }
 }
 
-void ZipFilesBuiltin(RunContext& ctx, const std::string& archive, const std::string& pattern,
-                     const std::string& report) {
+CommandResult ZipFilesBuiltin(RunContext& ctx, const std::string& archive,
+                              const std::string& pattern, const std::string& report) {
+  CommandResult outcome;
   std::string text = "Vestran Pkzip: " + EscapeControlBytes(archive) + " <- " +
                      EscapeControlBytes(pattern) + "\r\n";
   try {
@@ -54,8 +67,10 @@ void ZipFilesBuiltin(RunContext& ctx, const std::string& archive, const std::str
             (result.added.size() == 1 ? " file" : " files") + " added to " +
             EscapeControlBytes(archive) + "\r\n";
   } catch (const RunError& e) {
-    text += "  Error " + std::to_string(e.code()) + " at " + EscapeControlBytes(e.where()) + "; " +
-            EscapeControlBytes(archive) + " left as it was\r\n";
+    const std::string why = std::to_string(e.code()) + " at " + EscapeControlBytes(e.where()) +
+                            "; " + EscapeControlBytes(archive) + " left as it was";
+    text += "  Error " + why + "\r\n";
+    outcome = {false, "error " + why};
   }
   try {
     // Whole lines in place of a closing Ctrl-Z, so DOS tools read the report.
@@ -63,9 +78,14 @@ void ZipFilesBuiltin(RunContext& ctx, const std::string& archive, const std::str
   } catch (const RunError& e) {
     // A report that cannot be written is lost, as an interpreter's would be;
     // but one refused with a line for the sysop (a link that another account
-    // planted in its place) ends the run, so that the sysop hears of it.
-    if (!e.detail().empty()) throw;
+    // planted in its place) ends the run, so that the sysop hears of it;
+    // and of the archive that was not written before it.
+    if (!e.detail().empty()) {
+      if (!outcome.done) ReportArchiveNotWritten(ctx, archive, outcome.cause);
+      throw;
+    }
   }
+  return outcome;
 }
 
 std::string EscapeControlBytes(const std::string& name) {

@@ -3,10 +3,14 @@
 // The jobs build the command lines that the BBS's DOS tools handed to
 // COMMAND.COM ("/C Copy C:\RG\DATA\Users.dat Users.Bak >>KEB.DAT").  When
 // COMSPEC names a program, that program is started directly (never through a
-// shell) with the line as its one argument and waited for; neither the start
-// nor the exit status is checked.  When COMSPEC is not set, or empty, the
-// tool does the same work itself from the values the line was built of,
-// without a shell and without parsing the text.
+// shell) with the line as its one argument and waited for; it has failed
+// when it could not be started, ended with a status other than 0 or was
+// ended by a signal.  When COMSPEC is not set, or empty, the tool does the
+// same work itself from the values the line was built of, without a shell
+// and without parsing the text.
+//
+// A command whose work was not done does not end the run: the job tells
+// the sysop (ReportWorkNotDone) and goes on, and the run ends with 73.
 #ifndef VESTRAN_JOBS_COMMAND_INTERPRETER_H_
 #define VESTRAN_JOBS_COMMAND_INTERPRETER_H_
 
@@ -17,9 +21,27 @@
 
 namespace vestran {
 
+// What became of one command.
+struct CommandResult {
+  bool done = true;
+  // Why it was not done, for the sysop's line: "COMSPEC=/opt/dos/command
+  // ended with exit status 1".  Empty when done.
+  std::string cause;
+};
+
 // Runs `line` with the program COMSPEC names (read anew for every command),
 // or else calls `builtin`.
-void RunCommand(RunContext& ctx, const std::string& line, const std::function<void()>& builtin);
+CommandResult RunCommand(RunContext& ctx, const std::string& line,
+                         const std::function<CommandResult()>& builtin);
+
+// Work a job promised was not done: a line "vestran: WHAT: LINUX PATH OF
+// DOS_NAME: CAUSE" in ctx.notes, and kExitCantCreate for the run's status
+// unless a failure met earlier decided it.
+void ReportWorkNotDone(RunContext& ctx, const std::string& what, const std::string& dos_name,
+                       const std::string& cause);
+
+// ReportWorkNotDone for an archive of the backup: "ARCHIVE not written".
+void ReportArchiveNotWritten(RunContext& ctx, const std::string& archive, const std::string& cause);
 
 // "Copy FROM TO": a whole copy written beside TO and renamed into place.  A
 // failure ends the run with the run-time error, before the job goes on; so
@@ -34,15 +56,21 @@ void DeleteFileBuiltin(RunContext& ctx, const std::string& name);
 // archive (archiver.h) and appends a short report of what it added, or why
 // it added nothing, to REPORT: created when missing, otherwise appended as a
 // DOS tool appends to a text file (FileSystem::AppendText), whole or not at
-// all and in place of a closing Ctrl-Z.  Nothing here ends the run: the jobs check
-// none of the archiver's work.
+// all and in place of a closing Ctrl-Z.
+//
+// An archive that could not be written is left as it was (archiver.h); the
+// result says why, in the words of the report ("error 101 at write
+// KORVDATA.ZAR: ...; KORVDATA.ZAR left as it was").  A report that cannot
+// be written is lost, as an interpreter's would be, and the archive still
+// counts as done; only a report refused with a line for the sysop (a link
+// that another account planted) ends the run, with that error.
 //
 // Each file or entry that the archiver left out gets a line "  Left out:
 // NAME: WHY" in the report; one reached through another account's link
 // also a line for the sysop in ctx.notes.  Names reach the report and the
 // notes through EscapeControlBytes.
-void ZipFilesBuiltin(RunContext& ctx, const std::string& archive, const std::string& pattern,
-                     const std::string& report);
+CommandResult ZipFilesBuiltin(RunContext& ctx, const std::string& archive,
+                              const std::string& pattern, const std::string& report);
 
 // `name` with each control byte (0x00 to 0x1F, 0x7F) written as "\xNN"
 // (two upper-case hex digits): a name in the BBS tree is anybody's to

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <csignal>
+
 #include "platform/error.h"
 #include "tests/testing/fake_bbs.h"
 
@@ -100,6 +103,159 @@ TEST(ZipFilesBuiltinTest, ControlBytesNeverReachTheReportRaw) {
             "Vestran Pkzip: KORV\\x07.ZAR <- C:\\RG\\\\x1B[2JDATA\\*.*\r\n"
             "  Error 3 at find C:\\RG\\\\x1B[2JDATA\\*.*; KORV\\x07.ZAR left as it was\r\n");
   EXPECT_TRUE(ctx.notes.empty());
+}
+
+// The program COMSPEC names has done the work only when it ended by itself
+// with status 0; otherwise the result says how it failed, naming COMSPEC's
+// value.  Without COMSPEC the built-in's result is the command's.
+TEST(RunCommandTest, ComspecFailsUnlessItEndsWithZero) {
+  struct Case {
+    const char* what;
+    ProcessResult ran;
+    CommandResult expected;
+  };
+  const Case cases[] = {
+      {"exit 0", ProcessResult::Exited(0), {true, ""}},
+      {"exit 1",
+       ProcessResult::Exited(1),
+       {false, "COMSPEC=/opt/dos/command ended with exit status 1"}},
+      {"not started",
+       ProcessResult::NotStarted(ENOENT),
+       {false, "COMSPEC=/opt/dos/command could not be started: No such file or directory"}},
+      {"killed",
+       ProcessResult::Killed(SIGKILL),
+       {false, "COMSPEC=/opt/dos/command was killed by signal 9 (SIGKILL)"}},
+  };
+  for (const Case& c : cases) {
+    FakeBbs bbs;
+    bbs.env.Set("COMSPEC", "/opt/dos/command");
+    bbs.processes.results = {c.ran};
+    RunContext ctx = bbs.LoadedContext();
+    bool builtin_ran = false;
+    const CommandResult result = RunCommand(ctx, "/C del keb.dat", [&] {
+      builtin_ran = true;
+      return CommandResult{};
+    });
+    EXPECT_EQ(result.done, c.expected.done) << c.what;
+    EXPECT_EQ(result.cause, c.expected.cause) << c.what;
+    EXPECT_FALSE(builtin_ran) << c.what;
+    EXPECT_EQ(bbs.processes.runs, std::vector<std::string>{"/opt/dos/command /C del keb.dat"});
+    EXPECT_TRUE(ctx.notes.empty()) << c.what;  // the job's to report
+    EXPECT_EQ(ctx.first_failure_status, 0) << c.what;
+  }
+
+  for (const char* comspec : {static_cast<const char*>(""), static_cast<const char*>(nullptr)}) {
+    FakeBbs bbs;
+    if (comspec != nullptr) bbs.env.Set("COMSPEC", comspec);
+    RunContext ctx = bbs.LoadedContext();
+    const CommandResult result = RunCommand(ctx, "/C del keb.dat", [] {
+      return CommandResult{false, "built-in"};
+    });
+    EXPECT_FALSE(result.done);
+    EXPECT_EQ(result.cause, "built-in");
+    EXPECT_TRUE(bbs.processes.runs.empty());
+  }
+}
+
+// A control byte in COMSPEC's value is spelled out, as in the report.
+TEST(RunCommandTest, ComspecNameIsEscaped) {
+  FakeBbs bbs;
+  bbs.env.Set("COMSPEC", "/opt/\x1B[2Jcommand");
+  bbs.processes.status = 2;
+  RunContext ctx = bbs.LoadedContext();
+  const CommandResult result = RunCommand(ctx, "/C del keb.dat", [] { return CommandResult{}; });
+  EXPECT_EQ(result.cause, "COMSPEC=/opt/\\x1B[2Jcommand ended with exit status 2");
+}
+
+// Each failure gets its line; the first one met sets the status, and a
+// status set before it stays.
+TEST(ReportWorkNotDoneTest, LineEachFirstStatusStays) {
+  FakeBbs bbs;
+  RunContext ctx = bbs.LoadedContext();
+  ReportArchiveNotWritten(ctx, "KORVDATA.ZAR", "error 101 at write KORVDATA.ZAR");
+  EXPECT_EQ(ctx.first_failure_status, kExitCantCreate);
+  ReportWorkNotDone(ctx, "Users.Bak not made", "Users.Bak", "COMSPEC=x ended with exit status 1");
+  EXPECT_EQ(ctx.notes, (std::vector<std::string>{
+                           "vestran: KORVDATA.ZAR not written: KORVDATA.ZAR: error 101 at write "
+                           "KORVDATA.ZAR",
+                           "vestran: Users.Bak not made: Users.Bak: COMSPEC=x ended with exit "
+                           "status 1"}));
+
+  FakeBbs earlier;
+  RunContext earlier_ctx = earlier.LoadedContext();
+  earlier_ctx.first_failure_status = 65;
+  ReportArchiveNotWritten(earlier_ctx, "KORVDATA.ZAR", "cause");
+  EXPECT_EQ(earlier_ctx.first_failure_status, 65);
+  EXPECT_EQ(earlier_ctx.notes.size(), 1u);
+}
+
+// The built-in archive counts as done when the archiver wrote it, also
+// when its report was lost; as not done, in the report's words, when the
+// archiver failed.
+TEST(ZipFilesBuiltinTest, ResultSaysWhetherTheArchiveWasWritten) {
+  FakeBbs written;
+  written.archiver.added = {{"History.Dat", 312, false}};
+  written.fs.FailOn("Back.log", FakeFileSystem::Op::kOpen, kAccessDenied, /*sticky=*/true);
+  RunContext written_ctx = written.LoadedContext();
+  CommandResult result =
+      ZipFilesBuiltin(written_ctx, "KORVDATA.ZAR", "C:\\RG\\DATA\\*.*", "Back.log");
+  EXPECT_TRUE(result.done);
+  EXPECT_EQ(result.cause, "");
+
+  FakeBbs failed;
+  failed.archiver.failure =
+      RunError(kDiskWriteError, "write KORVDATA.ZAR: Write error: File too large");
+  RunContext failed_ctx = failed.LoadedContext();
+  result = ZipFilesBuiltin(failed_ctx, "KORVDATA.ZAR", "C:\\RG\\DATA\\*.*", "Back.log");
+  EXPECT_FALSE(result.done);
+  EXPECT_EQ(result.cause,
+            "error 101 at write KORVDATA.ZAR: Write error: File too large; KORVDATA.ZAR left as it "
+            "was");
+  EXPECT_EQ(failed.fs.Contents("Back.log"),
+            "Vestran Pkzip: KORVDATA.ZAR <- C:\\RG\\DATA\\*.*\r\n"
+            "  Error 101 at write KORVDATA.ZAR: Write error: File too large; KORVDATA.ZAR left as "
+            "it was\r\n");
+  EXPECT_TRUE(failed_ctx.notes.empty());  // the job's to report
+}
+
+// A file system whose appends are refused with a line for the sysop, as a
+// link planted in the report's place is.
+class PlantedReportFileSystem : public FakeFileSystem {
+ public:
+  void AppendText(const std::string& dos_name, const std::string&, bool) override {
+    throw RunError(kAccessDenied, "open " + dos_name, "vestran: will not write through a link");
+  }
+};
+
+// A refused report ends the run; an archive that failed before it is
+// still told of, and still decides the status.
+TEST(ZipFilesBuiltinTest, FailedArchiveIsToldOfWhenTheReportEndsTheRun) {
+  FakeBbs bbs;
+  PlantedReportFileSystem fs;
+  Platform planted{
+      fs,         bbs.clock,       bbs.env, bbs.console, bbs.random, bbs.processes, &bbs.archiver,
+      &bbs.locks, &bbs.directories};
+  for (bool archive_fails : {false, true}) {
+    bbs.archiver.failure =
+        archive_fails ? RunError(kPathNotFound, "find C:\\GONE\\*.*") : RunError(0, "");
+    RunContext ctx(planted);
+    int code = 0;
+    try {
+      ZipFilesBuiltin(ctx, "KORVDATA.ZAR", "C:\\GONE\\*.*", "Back.log");
+    } catch (const RunError& e) {
+      code = e.code();
+    }
+    EXPECT_EQ(code, kAccessDenied);
+    if (archive_fails) {
+      EXPECT_EQ(ctx.notes, std::vector<std::string>{
+                               "vestran: KORVDATA.ZAR not written: KORVDATA.ZAR: error 3 at find "
+                               "C:\\GONE\\*.*; KORVDATA.ZAR left as it was"});
+      EXPECT_EQ(ctx.first_failure_status, kExitCantCreate);
+    } else {
+      EXPECT_TRUE(ctx.notes.empty());
+      EXPECT_EQ(ctx.first_failure_status, 0);
+    }
+  }
 }
 
 TEST(EscapeControlBytesTest, EveryControlByteAndNothingElse) {

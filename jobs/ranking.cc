@@ -14,11 +14,26 @@ bool InWindow(const RankTable& table, const RankRow& row, uint8_t level, uint16_
   return level > table.min_sl && level <= table.max_sl && messages <= row.amount_msgs;
 }
 
-// Copies the user file to Users.Bak through the command interpreter.
-void BackupUserFile(RunContext& ctx, const std::string& user_file) {
-  RunCommand(ctx, "/C Copy " + user_file + " " + kBackupFile + " >>" + kCopyOutputFile,
-             [&] { CopyFileBuiltin(ctx, user_file, kBackupFile); });
-  RunCommand(ctx, "/C del keb.dat", [&] { DeleteFileBuiltin(ctx, kCopyOutputFile); });
+// Copies the user file to Users.Bak through the command interpreter;
+// whether the copy was made.  The built-in copy ends the run when it fails;
+// a copy by COMSPEC's program that failed is reported, and the run goes on.
+// The "del" cleans up scratch output only: how it went does not count.
+bool BackupUserFile(RunContext& ctx, const std::string& user_file) {
+  const CommandResult copy =
+      RunCommand(ctx, "/C Copy " + user_file + " " + kBackupFile + " >>" + kCopyOutputFile, [&] {
+        CopyFileBuiltin(ctx, user_file, kBackupFile);
+        return CommandResult{};
+      });
+  RunCommand(ctx, "/C del keb.dat", [&] {
+    DeleteFileBuiltin(ctx, kCopyOutputFile);
+    return CommandResult{};
+  });
+  if (!copy.done) {
+    ReportWorkNotDone(
+        ctx, std::string(kBackupFile) + " not made", kBackupFile,
+        copy.cause + "; the ranking left " + EscapeControlBytes(user_file) + " as it was");
+  }
+  return copy.done;
 }
 
 }  // namespace
@@ -44,9 +59,11 @@ void RunRankingJob(RunContext& ctx) {
   }
   const RankTable table = ReadRankTable(ctx.fs());
   MarkJobStarted(console, kRowRanking);
-  BackupUserFile(ctx, table.user_file_path);
-  RewriteUsers(ctx.fs(), table.user_file_path, UserLoop::kTestThenRead,
-               [&](UserRecord& user) { RankUser(table, user); });
+  // Without its copy the user file is not changed.
+  if (BackupUserFile(ctx, table.user_file_path)) {
+    RewriteUsers(ctx.fs(), table.user_file_path, UserLoop::kTestThenRead,
+                 [&](UserRecord& user) { RankUser(table, user); });
+  }
   MarkJobDone(console, kRowRanking);
 }
 

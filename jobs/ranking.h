@@ -1,7 +1,8 @@
 // The message-count security ranking ("-M"): every user whose security level
 // lies in the table's window gets the level and level name of the table row
 // that their number of messages falls under.  The user file is copied to
-// Users.Bak first; the job writes no bulletin and no log line.
+// Users.Bak first, and left as it is when the copy was not made; the job
+// writes no bulletin and no log line.
 #ifndef VESTRAN_JOBS_RANKING_H_
 #define VESTRAN_JOBS_RANKING_H_
 

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <csignal>
+
 #include "console/status_screen.h"
 #include "platform/error.h"
 #include "tests/testing/fake_bbs.h"
@@ -166,6 +169,49 @@ TEST(RankingJobTest, ComspecGetsTheTwoCommandLines) {
       testing::SameBytes(bbs.fs.Contents(kUsers), RankedFile(bbs.record0), UserRecord::kSize));
 }
 
+// A Copy that COMSPEC's program failed makes no Users.Bak: the user file is
+// left as it is, the sysop hears why, and the job ends as done.  The "del"
+// that follows runs all the same, and how it went does not count.
+TEST(RankingJobTest, FailedComspecCopyLeavesUserFileAlone) {
+  struct Case {
+    ProcessResult copy;
+    std::string cause;
+  };
+  const Case cases[] = {
+      {ProcessResult::NotStarted(ENOENT), "could not be started: No such file or directory"},
+      {ProcessResult::Exited(1), "ended with exit status 1"},
+      {ProcessResult::Killed(SIGKILL), "was killed by signal 9 (SIGKILL)"},
+  };
+  for (const Case& c : cases) {
+    RankBbs bbs;
+    bbs.env.Set("COMSPEC", "/usr/local/bin/dosshell");
+    bbs.processes.results = {c.copy, ProcessResult::Exited(0)};
+    bbs.fs.AddFile("Users.Bak", "old copy");
+    const std::string before = bbs.fs.Contents(kUsers);
+    RunContext ctx = bbs.LoadedContext();
+    RunRankingJob(ctx);
+    EXPECT_EQ(bbs.processes.runs.size(), 2u) << c.cause;
+    EXPECT_TRUE(testing::SameBytes(bbs.fs.Contents(kUsers), before)) << c.cause;
+    EXPECT_EQ(bbs.fs.Contents("Users.Bak"), "old copy");
+    EXPECT_EQ(ctx.notes, std::vector<std::string>{
+                             "vestran: Users.Bak not made: Users.Bak: COMSPEC=/usr/local/bin/"
+                             "dosshell " +
+                             c.cause + "; the ranking left C:\\RG\\DATA\\Users.dat as it was"});
+    EXPECT_EQ(ctx.first_failure_status, kExitCantCreate);
+    EXPECT_EQ(bbs.console.screen().AttributeAt(11, kRowRanking), 0x8A);
+  }
+
+  RankBbs del_fails;
+  del_fails.env.Set("COMSPEC", "/usr/local/bin/dosshell");
+  del_fails.processes.results = {ProcessResult::Exited(0), ProcessResult::Exited(1)};
+  RunContext ctx = del_fails.LoadedContext();
+  RunRankingJob(ctx);
+  EXPECT_TRUE(testing::SameBytes(del_fails.fs.Contents(kUsers), RankedFile(del_fails.record0),
+                                 UserRecord::kSize));
+  EXPECT_TRUE(ctx.notes.empty());
+  EXPECT_EQ(ctx.first_failure_status, 0);
+}
+
 TEST(RankingJobTest, FailedBuiltInCopyLeavesUserFileAlone) {
   RankBbs bbs;
   bbs.fs.AddFile("Users.Bak", "old copy");
@@ -181,6 +227,9 @@ TEST(RankingJobTest, FailedBuiltInCopyLeavesUserFileAlone) {
   EXPECT_EQ(error, kDiskWriteError);
   EXPECT_TRUE(testing::SameBytes(bbs.fs.Contents(kUsers), before));
   EXPECT_EQ(bbs.fs.Contents("Users.Bak"), "old copy");
+  // The run-time error is the report: no line of undone work besides it.
+  EXPECT_TRUE(ctx.notes.empty());
+  EXPECT_EQ(ctx.first_failure_status, 0);
 }
 
 TEST(RankingJobTest, MissingTableShowsRedBoxWithoutLog) {

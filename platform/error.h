@@ -70,12 +70,16 @@ class ProgramExit {
   int status_;
 };
 
-// The exit statuses of a run that refuses to start, from sysexits.h, so
-// that cron and systemd can tell them from the run-time errors: the BBS's
-// data is of a kind the run must not change (65), the run must wait for
-// another one (75: try again later), it lacks a permission it needs (77).
+// The exit statuses from sysexits.h, so that cron and systemd can tell them
+// from the run-time errors.  A run that refuses to start: the BBS's data is
+// of a kind the run must not change (65), the run must wait for another one
+// (75: try again later), it lacks a permission it needs (77).  A run that
+// went on to its end but left work undone that a job promised (an archive
+// or Users.Bak that was not made): 73, unless a failure met earlier in the
+// run decided the status (RunContext::first_failure_status).
 enum RefusalStatus : int {
   kExitDataError = 65,
+  kExitCantCreate = 73,
   kExitTryLater = 75,
   kExitNoPermission = 77,
 };

@@ -93,13 +93,13 @@ void EndRunningProgram(int signal) {
   errno = saved_errno;
 }
 
-int PosixProcessRunner::Run(const std::string& program, const std::string& argument) {
+ProcessResult PosixProcessRunner::Run(const std::string& program, const std::string& argument) {
   // What the program leaves running when it ends becomes this process's
   // child rather than init's: the group can then be reaped to its end.
   static const bool subreaper [[maybe_unused]] = ::prctl(PR_SET_CHILD_SUBREAPER, 1) == 0;
 
   posix_spawnattr_t attributes;
-  if (posix_spawnattr_init(&attributes) != 0) return -1;
+  if (int err = posix_spawnattr_init(&attributes); err != 0) return ProcessResult::NotStarted(err);
   sigset_t all;
   sigfillset(&all);
   posix_spawnattr_setsigdefault(&attributes, &all);
@@ -110,9 +110,9 @@ int PosixProcessRunner::Run(const std::string& program, const std::string& argum
   posix_spawnattr_setflags(&attributes,
                            POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETPGROUP);
   posix_spawn_file_actions_t actions;
-  if (posix_spawn_file_actions_init(&actions) != 0) {
+  if (int err = posix_spawn_file_actions_init(&actions); err != 0) {
     posix_spawnattr_destroy(&attributes);
-    return -1;
+    return ProcessResult::NotStarted(err);
   }
 
   // From here until the group is recorded, an exit signal waits: its
@@ -132,8 +132,10 @@ int PosixProcessRunner::Run(const std::string& program, const std::string& argum
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attributes);
   if (failed != 0) {
+    // Also what the program's exec met (a missing file, no permission, a
+    // script's missing interpreter): posix_spawnp reports it here.
     ::sigprocmask(SIG_SETMASK, &previous, nullptr);
-    return -1;
+    return ProcessResult::NotStarted(failed);
   }
   // The child did the same before it started the program (this fails once
   // it has); done here too, the group exists whatever the order.
@@ -144,10 +146,11 @@ int PosixProcessRunner::Run(const std::string& program, const std::string& argum
   ::sigprocmask(SIG_SETMASK, &previous, nullptr);
 
   int status = 0;
+  int wait_error = 0;
   for (;;) {
     if (::waitpid(pid, &status, WUNTRACED) < 0) {
       if (errno == EINTR) continue;
-      status = -1;
+      wait_error = errno;
       break;
     }
     if (!WIFSTOPPED(status)) break;
@@ -176,14 +179,14 @@ int PosixProcessRunner::Run(const std::string& program, const std::string& argum
   }
   ::sigprocmask(SIG_SETMASK, &previous, nullptr);
 
-  if (status == -1) return -1;
-  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  if (wait_error != 0) return {ProcessResult::Outcome::kNotWaited, wait_error};
+  if (WIFEXITED(status)) return ProcessResult::Exited(WEXITSTATUS(status));
   const int signal = WTERMSIG(status);
   if (had_terminal && (signal == SIGINT || signal == SIGQUIT || signal == SIGHUP)) {
     // A key of the terminal (or its hang-up) that only the program heard.
     ::raise(signal);
   }
-  return 128 + signal;
+  return ProcessResult::Killed(signal);
 }
 
 }  // namespace vestran

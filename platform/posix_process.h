@@ -23,12 +23,17 @@ namespace vestran {
 // that the shell gets its terminal back; when it is continued, so is the
 // program.
 //
+// What the program's start met is reported as ProcessResult::kNotStarted
+// with its errno, also a failure of the exec itself (a missing program, one
+// that may not be run, a script whose interpreter is missing): posix_spawnp
+// hands that back instead of a child's exit status.
+//
 // This process is made a child subreaper: what the program started and
 // left behind becomes a child of this process when the program ends, so
 // that EndRunningProgram can reap it and know when the group is gone.
 class PosixProcessRunner : public ProcessRunner {
  public:
-  int Run(const std::string& program, const std::string& argument) override;
+  ProcessResult Run(const std::string& program, const std::string& argument) override;
 };
 
 // Ends the program that a PosixProcessRunner is running, with everything

@@ -54,16 +54,30 @@ TEST(OutOfMemoryE2eTest, EveryLimitBelowWhatTheRunNeedsGives203) {
     const long middle = (fails + passes) / 2 / kStep * kStep;
     (RunWithin(middle).status == 0 ? passes : fails) = middle;
   }
-  // Below it, down to where the program cannot even be loaded: 203 every
-  // time, wherever the allocation failed (before main, in the jobs, while
-  // the run was ending).
+  // Below it, down to where the program cannot even be loaded: the report
+  // of error 203 wherever the allocation failed (before main, in the jobs,
+  // while the run was ending), and exit status 203.  The archiver's
+  // compression that runs short is a write error of that archive alone:
+  // the run goes on, and its line (after the report, if any) makes the
+  // status 73, the first failure met.
   int ended_with_203 = 0;
   for (long limit = passes - kStep; limit > 0; limit -= kStep) {
     RunResult run = RunWithin(limit);
     if (NotLoaded(run)) break;
-    EXPECT_EQ(run.status, 203) << limit << ": " << run.err;
-    EXPECT_EQ(run.err, kReport) << limit;
-    if (run.status == 203) ++ended_with_203;
+    std::string rest = run.err;
+    const bool reported = rest.rfind(kReport, 0) == 0;
+    if (reported) rest.erase(0, sizeof kReport - 1);
+    int archives = 0;
+    for (size_t end; (end = rest.find('\n')) != std::string::npos; rest.erase(0, end + 1)) {
+      const std::string line = rest.substr(0, end);
+      EXPECT_EQ(line.rfind("vestran: KORV", 0), 0u) << limit << ": " << run.err;
+      EXPECT_NE(line.find(".ZAR not written: "), std::string::npos) << limit << ": " << run.err;
+      ++archives;
+    }
+    EXPECT_EQ(rest, "") << limit;
+    EXPECT_TRUE(reported || archives > 0) << limit << ": " << run.err;
+    EXPECT_EQ(run.status, archives > 0 ? 73 : 203) << limit << ": " << run.err;
+    if (reported && archives == 0) ++ended_with_203;
   }
   EXPECT_GT(ended_with_203, 0) << "no limit between loading and the whole run";
 }

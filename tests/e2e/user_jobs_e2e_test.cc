@@ -288,16 +288,31 @@ TEST(ComspecE2eTest, ExactCommandLines) {
   EXPECT_TRUE(SameBytes(tree.Read(kUsers), tree.Expected(), UserRecord::kSize));
 }
 
-TEST(ComspecE2eTest, MissingInterpreterIsNotChecked) {
+TEST(ComspecE2eTest, MissingInterpreterIsReportedAndTheRunGoesOn) {
   RankTree tree;
-  RunResult run = tree.RunVestran({"-BK", "-M", "BULL1", "C:\\RG\\"},
-                                  {{"COMSPEC", tree.root() + "/no/such/program"}});
-  ASSERT_EQ(run.status, 0) << run.err;
+  const std::string before = tree.Read(kUsers);
+  const std::string program = tree.root() + "/no/such/program";
+  RunResult run = tree.RunVestran({"-BK", "-M", "BULL1", "C:\\RG\\"}, {{"COMSPEC", program}});
+  EXPECT_EQ(run.status, 73);
+  const std::string cause =
+      ": COMSPEC=" + program + " could not be started: No such file or directory";
+  EXPECT_EQ(run.err, "vestran: KORVDATA.ZAR not written: " + tree.Path("KORVDATA.ZAR") + cause +
+                         "\n"
+                         "vestran: KORVLOGS.ZAR not written: " +
+                         tree.Path("KORVLOGS.ZAR") + cause +
+                         "\n"
+                         "vestran: KORVMSGS.ZAR not written: " +
+                         tree.Path("KORVMSGS.ZAR") + cause +
+                         "\n"
+                         "vestran: Users.Bak not made: " +
+                         tree.Path("Users.Bak") + cause +
+                         "; the ranking left C:\\RG\\DATA\\Users.dat as it was\n");
   std::vector<std::string> log = Lines(tree.Read(kLog));
   ASSERT_EQ(log.size(), 3u);
   EXPECT_EQ(log[1], "\xFE Backup of Main data/logs/msgs completed!");
   EXPECT_EQ(run.AttributeAt(11, 17), 0x8A);
-  EXPECT_TRUE(SameBytes(tree.Read(kUsers), tree.Expected(), UserRecord::kSize));
+  // Without its copy the user file is not ranked.
+  EXPECT_TRUE(SameBytes(tree.Read(kUsers), before));
 }
 
 // --------------------------------------------------------------- backup
@@ -408,8 +423,15 @@ TEST(BackupE2eTest, DamagedArchiveIsLeftAndReported) {
   config.SetMsgPath("C:\\RG\\GONE\\");
   tree.Write("C:\\RG\\Renegade.dat", EncodeConfigFile(config));
   RunResult run = tree.RunVestran({"-BK", "BULL1", "C:\\RG\\"});
-  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.status, 73);
+  EXPECT_EQ(run.err, "vestran: KORVDATA.ZAR not written: " + tree.Path("KORVDATA.ZAR") +
+                         ": error 5 at open KORVDATA.ZAR: Not a zip archive; KORVDATA.ZAR left "
+                         "as it was\n"
+                         "vestran: KORVMSGS.ZAR not written: " +
+                         tree.Path("KORVMSGS.ZAR") +
+                         ": error 3 at find C:\\RG\\GONE\\*.*; KORVMSGS.ZAR left as it was\n");
   EXPECT_EQ(tree.Read("KORVDATA.ZAR"), "this is not a zip file");
+  EXPECT_TRUE(tree.Exists("KORVLOGS.ZAR"));  // the archive between them was made
   EXPECT_FALSE(tree.Exists("KORVMSGS.ZAR"));
   const std::string report = tree.Read("Back.log");
   EXPECT_NE(report.find("KORVDATA.ZAR left as it was\r\n"), std::string::npos);

@@ -141,14 +141,19 @@ class FakeRandom : public RandomSource {
   std::vector<uint64_t> bounds;
 };
 
-// Records the programs started; returns `status` for each.
+// Records the programs started ("PROGRAM ARGUMENT"); returns the queued
+// `results` in turn, then exit status `status` for each.
 class FakeProcessRunner : public ProcessRunner {
  public:
-  int Run(const std::string& program, const std::string& argument) override {
+  ProcessResult Run(const std::string& program, const std::string& argument) override {
     runs.push_back(program + " " + argument);
-    return status;
+    if (results.empty()) return ProcessResult::Exited(status);
+    ProcessResult result = results.front();
+    results.erase(results.begin());
+    return result;
   }
   std::vector<std::string> runs;
+  std::vector<ProcessResult> results;
   int status = 0;
 };
 
