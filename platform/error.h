@@ -74,10 +74,13 @@ class ProgramExit {
 // that cron and systemd can tell them from the run-time errors: the BBS's
 // data is of a kind the run must not change (65), the run must wait for
 // another one (75: try again later), it lacks a permission it needs (77).
+// A check run (vestran --check) ends with 78 when the run would not find
+// everything it needs: a file, a directory or a setting is wrong.
 enum RefusalStatus : int {
   kExitDataError = 65,
   kExitTryLater = 75,
   kExitNoPermission = 77,
+  kExitConfig = 78,
 };
 
 // The program refuses to start: `line` says what, where and why, in the form
