@@ -148,7 +148,7 @@ bool FakeFileSystem::CanOpenForReading(const std::string& dos_name) {
 FileLook FakeFileSystem::Look(const std::string& dos_name) {
   const std::string key = Key(dos_name);
   FileLook look;
-  if (!DirectoryExists(ParentKey(key)) && !directories_.count(key)) {
+  if (!DirectoryExists(ParentKey(key)) && !DirectoryExists(key)) {
     look.kind = FileLook::kUnreachable;
     look.error = kPathNotFound;
     return look;
@@ -158,7 +158,7 @@ FileLook FakeFileSystem::Look(const std::string& dos_name) {
     return it == access_.end() ? Access{true, true} : it->second;
   };
   look.directory_writable = access(ParentKey(key)).writable;
-  if (directories_.count(key)) {
+  if (key.empty() || directories_.count(key)) {
     look.kind = FileLook::kDirectory;
   } else if (auto file = files_.find(key); file != files_.end()) {
     look.kind = FileLook::kFile;
