@@ -42,8 +42,10 @@ struct Need {
   bool directory = false;
   WhenMissing when_missing = WhenMissing::kStops;
   bool read = false;
-  bool write = false;      // written in place, appended to, or emptied
-  bool renamed = false;    // replaced by a file made beside it: its directory must let it
+  bool write = false;  // written in place, appended to, or emptied
+  // Replaced by a file made beside it, or removed, even when it is there:
+  // its directory must let its entries change.
+  bool changes_directory = false;
   size_t record_size = 0;  // a file of records of this size
   uint64_t min_size = 0;
   uint64_t release_size = 0;  // the user file is rewritten: exactly this many bytes
@@ -125,7 +127,7 @@ std::string Plural(uint64_t n, const char* one, const char* many) {
 
 class Checker {
  public:
-  Checker(RunContext& ctx) : ctx_(ctx), fs_(ctx.fs()) {}
+  explicit Checker(RunContext& ctx) : ctx_(ctx), fs_(ctx.fs()) {}
 
   // Adds (or merges) the need of `dos_name`, and gives it for more detail.
   Need& File(const std::string& dos_name, WhenMissing when_missing = WhenMissing::kStops) {
@@ -322,8 +324,8 @@ class Checker {
     }
     if (need.read && !look.readable) Fail(line, "not readable by this user");
     if (need.write && !look.writable) Fail(line, "not writable by this user");
-    if (need.renamed && !look.directory_writable) {
-      Fail(line, "its directory is not writable by this user (a new copy takes its place)");
+    if (need.changes_directory && !look.directory_writable) {
+      Fail(line, "its directory is not writable by this user (the run replaces or removes it)");
     }
     if (need.record_size != 0 && size % need.record_size != 0) {
       Fail(line, std::to_string(size) + " bytes, not a whole number of its records");
@@ -484,8 +486,8 @@ void CheckRanking(RunContext& ctx, Checker& check, const ConfigRecord*) {
       check.Records(table.user_file_path, UserRecord::kSize, 1).write = true;
     }
   }
-  check.File("Users.Bak", WhenMissing::kMade).renamed = true;
-  check.File("KEB.DAT", WhenMissing::kNotNeeded).renamed = true;
+  check.File("Users.Bak", WhenMissing::kMade).changes_directory = true;
+  check.File("KEB.DAT", WhenMissing::kNotNeeded).changes_directory = true;
 }
 
 void CheckBackup(RunContext& ctx, Checker& check, const ConfigRecord* config) {
@@ -501,7 +503,7 @@ void CheckBackup(RunContext& ctx, Checker& check, const ConfigRecord* config) {
   }
   for (const char* archive : {"KORVDATA.ZAR", "KORVLOGS.ZAR", "KORVMSGS.ZAR"}) {
     Need& need = check.File(archive, WhenMissing::kMade);
-    need.read = need.renamed = true;
+    need.read = need.changes_directory = true;
   }
   Need& report = check.File("Back.log", WhenMissing::kMade);
   report.read = report.write = true;

@@ -145,7 +145,7 @@ TEST(CheckRunTest, EachBrokenThingFailsItsLine) {
          b.fs.SetAccess("", true, false);
        },
        "Users.Bak",
-       "its directory is not writable by this user (a new copy takes its place)",
+       "its directory is not writable by this user (the run replaces or removes it)",
        {"-M", "B", "C:\\RG\\"}},
       {"a thought file shorter than its margin",
        [](CheckedBbs& b) { b.fs.AddFile("Vestran.Dat", "~T~"); }, "Vestran.Dat",
