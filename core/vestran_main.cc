@@ -1,9 +1,17 @@
 // vestran: the unattended bulletin generator and maintenance tool.
+//
+//   vestran SWITCH... BASENAME BBSDIR           the run (core/startup.h)
+//   vestran --check SWITCH... BASENAME BBSDIR   what that run would find (core/check_run.h)
+//   vestran --help, vestran --version           as the only argument
+//
+// Every other command line is a run's, whatever it holds.
 #include <unistd.h>
 #include <csignal>
+#include <new>
 
 #include "console/console.h"
 #include "console/exit_signals.h"
+#include "core/check_run.h"
 #include "core/startup.h"
 #include "platform/clock.h"
 #include "platform/directory_trust.h"
@@ -22,6 +30,49 @@ namespace {
 // The names of vestran's temporary files (platform/temporary_file.h).
 constexpr char kTemporaryPrefix[] = ".vestran-tmp-";
 
+constexpr char kUsage[] =
+    "Usage: vestran SWITCH... BASENAME BBSDIR\n"
+    "       vestran --check SWITCH... BASENAME BBSDIR\n"
+    "       vestran --help | --version\n"
+    "\n"
+    "Writes the bulletins of a Renegade BBS and runs its nightly jobs, one for each SWITCH:\n"
+    "  -L  last few callers            -R   random user bonus\n"
+    "  -S  system statistics           -M   ranking by message count\n"
+    "  -Q  random thought and tagline  -BK  backup of data, logs and messages\n"
+    "  -I  account information         -B   users' birthdays\n"
+    "  -F  FrontDoor mail\n"
+    "The bulletins go to the BBS's text directory + BASENAME + .ASC.  BBSDIR is the\n"
+    "directory of Renegade.dat as DOS names it, with its closing backslash (C:\\RG\\).\n"
+    "Each drive letter needs its folder: VESTRAN_DRIVE_C=/srv/bbs/c.  Run it in the\n"
+    "directory of the tool's own files (Vestran.tpl, Color.dat, the settings).\n"
+    "\n"
+    "--check  lists every file and directory that run would use and what it finds\n"
+    "         there, changing nothing; exit status 0 when all is as the run needs it,\n"
+    "         78 otherwise.\n";
+
+// The check run: only the platform's files, environment, locks and
+// directory check are used; no signal handler, no screen dump, no lock.
+int Check(const std::vector<std::string>& args) {
+  vestran::ProcessEnvironment env;
+  vestran::PosixFileSystem fs(env, kTemporaryPrefix, "vestran");
+  vestran::SystemClock clock;
+  vestran::ProcessStreams streams;
+  vestran::SystemToneGenerator tones(STDOUT_FILENO);
+  vestran::Console console(streams, tones);
+  vestran::ClockSeededRandom random(clock);
+  vestran::PosixProcessRunner processes;
+  vestran::PosixRunLocks locks;
+  vestran::PosixDirectoryTrust directories;
+  vestran::Platform platform{fs,        clock,   env,    console,     random,
+                             processes, nullptr, &locks, &directories};
+  try {
+    return vestran::RunCheck(args, platform, streams);
+  } catch (const std::bad_alloc&) {
+    streams.WriteError(vestran::HeapOverflowError().Report() + "\n");
+    return vestran::kHeapOverflow;
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -29,6 +80,18 @@ int main(int argc, char** argv) {
   // standard error must not stop the run: neither may kill it.
   std::signal(SIGXFSZ, SIG_IGN);
   std::signal(SIGPIPE, SIG_IGN);
+
+  std::vector<std::string> args(argv + 1, argv + argc);
+  if (args.size() == 1 && (args[0] == "--help" || args[0] == "--version")) {
+    vestran::ProcessStreams streams;
+    streams.WriteOutput(args[0] == "--help" ? std::string(kUsage)
+                                            : std::string("vestran " VESTRAN_VERSION "\n"));
+    return 0;
+  }
+  if (!args.empty() && args[0] == "--check") {
+    return Check(std::vector<std::string>(args.begin() + 1, args.end()));
+  }
+
   // Before anything else is allocated: the reserve for the end of a run
   // that runs out of memory, and what the last resort (when that end
   // cannot be reached) puts back: the dump and the terminal, as a signal
@@ -51,6 +114,5 @@ int main(int argc, char** argv) {
   vestran::Platform platform{fs,        clock,     env,    console,     random,
                              processes, &archiver, &locks, &directories};
 
-  std::vector<std::string> args(argv + 1, argv + argc);
   return vestran::RunVestran(args, platform);
 }

@@ -77,11 +77,14 @@ class ProgramExit {
 // went on to its end but left work undone that a job promised (an archive
 // or Users.Bak that was not made): 73, unless a failure met earlier in the
 // run decided the status (RunContext::first_failure_status).
+// A check run (vestran --check) ends with 78 when the run would not find
+// everything it needs: a file, a directory or a setting is wrong.
 enum RefusalStatus : int {
   kExitDataError = 65,
   kExitCantCreate = 73,
   kExitTryLater = 75,
   kExitNoPermission = 77,
+  kExitConfig = 78,
 };
 
 // The program refuses to start: `line` says what, where and why, in the form

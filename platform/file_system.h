@@ -19,6 +19,33 @@
 
 namespace vestran {
 
+// What a look at a name finds (FileSystem::Look).  Nothing is opened,
+// created or changed: a FIFO or a device is looked at, never opened.
+struct FileLook {
+  enum Kind {
+    kUnreachable,  // the name leads nowhere: see `error`
+    kMissing,      // its directory is there, the name is not
+    kFile,         // a regular file
+    kDirectory,
+    kOther,  // a FIFO, socket or device
+  };
+  Kind kind = kMissing;
+  // kUnreachable: the error a use of the name would meet (3: a drive
+  // without its variable, a directory on the way missing; 5: a symbolic
+  // link another account made: `detail` says "LINUX PATH: CAUSE" of it).
+  int error = 0;
+  std::string detail;
+  uint64_t size = 0;  // kFile
+  // kFile, kDirectory: what this process may do with it, with its
+  // effective ids (a directory is readable when it can be listed and
+  // entered).
+  bool readable = false;
+  bool writable = false;
+  // kMissing, kFile: whether entries can be made in the directory that
+  // holds the name (a file created or replaced by a rename).
+  bool directory_writable = false;
+};
+
 enum class OpenMode {
   kRead,       // an existing file, read only
   kReadWrite,  // an existing file, rewritten in place; never created, truncated or extended
@@ -58,6 +85,20 @@ class FileSystem {
 
   // Whether the file exists and can be opened for reading.
   virtual bool CanOpenForReading(const std::string& dos_name) = 0;
+
+  // What `dos_name` is, looked at without opening it.  This one (for file
+  // systems that only tell what CanOpenForReading tells) finds a readable
+  // and writable file or nothing.
+  virtual FileLook Look(const std::string& dos_name) {
+    FileLook look;
+    if (!CanOpenForReading(dos_name)) return look;
+    std::unique_ptr<File> file = Open(dos_name, OpenMode::kRead);
+    look.kind = FileLook::kFile;
+    look.size = file->Size();
+    look.readable = look.writable = look.directory_writable = true;
+    file->Close();
+    return look;
+  }
 
   // Removes a file; a missing one is error 2.
   virtual void Remove(const std::string& dos_name) = 0;

@@ -204,6 +204,50 @@ bool PosixFileSystem::CanOpenForReading(const std::string& dos_name) {
   return ::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+FileLook PosixFileSystem::Look(const std::string& dos_name) {
+  FileLook look;
+  ResolvedPath path = ResolveDosPath(dos_name, env_);
+  if (path.error != 0) {
+    look.kind = FileLook::kUnreachable;
+    look.error = path.error;
+    return look;
+  }
+  TrustedPlace place = WalkTrusted(path.host);
+  if (place.refused()) {
+    look.kind = FileLook::kUnreachable;
+    look.error = kAccessDenied;
+    look.detail = place.untrusted_link + ": " + place.untrusted_cause + "; " + kUntrustedLinkHint;
+    return look;
+  }
+  if (place.error != 0) {
+    look.kind = FileLook::kUnreachable;
+    look.error = place.error == ENOENT || place.error == ENOTDIR
+                     ? kPathNotFound
+                     : ErrorCodeFromErrno(place.error, /*writing=*/false);
+    return look;
+  }
+  const int dir = place.dir.get();
+  auto may = [&](const char* name, int how) {
+    return ::faccessat(dir, name, how, AT_EACCESS) == 0;
+  };
+  look.directory_writable = may(".", W_OK | X_OK);
+  if (!place.exists) return look;
+  const mode_t mode = place.st.st_mode;
+  if (S_ISREG(mode)) {
+    look.kind = FileLook::kFile;
+    look.size = static_cast<uint64_t>(place.st.st_size);
+    look.readable = may(place.name.c_str(), R_OK);
+    look.writable = may(place.name.c_str(), W_OK);
+  } else if (S_ISDIR(mode)) {
+    look.kind = FileLook::kDirectory;
+    look.readable = may(place.name.c_str(), R_OK | X_OK);
+    look.writable = may(place.name.c_str(), W_OK | X_OK);
+  } else {
+    look.kind = FileLook::kOther;
+  }
+  return look;
+}
+
 void PosixFileSystem::Remove(const std::string& dos_name) {
   // The name itself goes, link or not; only the links on the way to it are
   // followed.

@@ -38,6 +38,10 @@ class PosixFileSystem : public FileSystem {
 
   std::unique_ptr<File> Open(const std::string& dos_name, OpenMode mode) override;
   bool CanOpenForReading(const std::string& dos_name) override;
+  // Walked as every open is; the permissions are the kernel's answer for
+  // this process's effective ids (faccessat with AT_EACCESS), so an ACL or
+  // a read-only file system counts.
+  FileLook Look(const std::string& dos_name) override;
   void Remove(const std::string& dos_name) override;
   void ReplaceWhole(const std::string& dos_name, const std::string& bytes) override;
   void ReplaceHostFile(const std::string& host_path, const std::string& bytes) override;

@@ -833,5 +833,42 @@ TEST(RunErrorTest, ReportNamesTheNumberAndTheOperation) {
   EXPECT_EQ(e.Report(), "Runtime error 2 at open C:\\RG\\DATA\\History.Dat.");
 }
 
+// A look finds what a name is without opening it: a FIFO is told, never
+// waited for, and a name that leads nowhere says why as an open would.
+TEST_F(PosixFileSystemTest, LookTellsWhatANameIsWithoutOpeningIt) {
+  MakeDir("RG");
+  MakeDir("RG/DATA");
+  WriteHost("RG/DATA/USERS.DAT", std::string(3134, 'u'));
+  WriteHost("RG/FILE", "f");
+  ASSERT_EQ(::mkfifo((root_ + "/RG/PIPE").c_str(), 0600), 0);
+  struct Case {
+    const char* name;
+    FileLook::Kind kind;
+    int error;
+    uint64_t size;
+  };
+  const Case cases[] = {
+      {"C:\\RG\\DATA\\Users.dat", FileLook::kFile, 0, 3134},
+      {"C:\\RG\\data\\", FileLook::kDirectory, 0, 0},
+      {"C:\\RG\\DATA\\History.Dat", FileLook::kMissing, 0, 0},
+      {"C:\\RG\\pipe", FileLook::kOther, 0, 0},
+      {"C:\\RG\\LOGS\\Sysop.log", FileLook::kUnreachable, kPathNotFound, 0},
+      {"C:\\RG\\FILE\\Sysop.log", FileLook::kUnreachable, kPathNotFound, 0},
+      {"D:\\RG\\Renegade.dat", FileLook::kUnreachable, kPathNotFound, 0},
+      {"C:\\..\\Renegade.dat", FileLook::kUnreachable, kPathNotFound, 0},
+  };
+  for (const Case& c : cases) {
+    const FileLook look = fs_.Look(c.name);
+    EXPECT_EQ(look.kind, c.kind) << c.name;
+    EXPECT_EQ(look.error, c.error) << c.name;
+    EXPECT_EQ(look.size, c.size) << c.name;
+    const bool there = c.kind == FileLook::kFile || c.kind == FileLook::kDirectory;
+    EXPECT_EQ(look.readable, there) << c.name;
+    EXPECT_EQ(look.writable, there) << c.name;
+  }
+  EXPECT_TRUE(fs_.Look("C:\\RG\\DATA\\History.Dat").directory_writable);
+  EXPECT_EQ(Entries("RG/DATA"), std::set<std::string>({"USERS.DAT"}));
+}
+
 }  // namespace
 }  // namespace vestran

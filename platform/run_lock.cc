@@ -90,6 +90,13 @@ LockAttempt PosixRunLocks::Lock(const std::string& path) {
   return attempt;
 }
 
+std::string PosixRunLocks::Holder(const std::string& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return {};
+  return FlockHolder(ReadProcLocks(), major(st.st_dev), minor(st.st_dev), st.st_ino,
+                     static_cast<long>(::getpid()), ProcessName);
+}
+
 void LockForRun(RunLocks& locks, const std::string& program, const std::string& what,
                 const std::string& path, std::vector<std::string>& notes) {
   const LockAttempt attempt = locks.Lock(path);

@@ -39,6 +39,12 @@ class RunLocks {
   // Takes the exclusive lock on the file or directory at the Linux path
   // `path` for the rest of the process, without waiting.
   virtual LockAttempt Lock(const std::string& path) = 0;
+
+  // Who else holds the lock on `path` now, in the words of
+  // LockAttempt::holder ("pid 4242, vestran"); empty when no other process
+  // holds one or the system does not tell.  Takes no lock, not even for a
+  // moment.  This one knows of none.
+  virtual std::string Holder(const std::string& /*path*/) { return {}; }
 };
 
 class PosixRunLocks : public RunLocks {
@@ -49,6 +55,8 @@ class PosixRunLocks : public RunLocks {
   PosixRunLocks& operator=(const PosixRunLocks&) = delete;
 
   LockAttempt Lock(const std::string& path) override;
+  // From /proc/locks, by the device and inode of `path`.
+  std::string Holder(const std::string& path) override;
 
  private:
   std::vector<int> fds_;

@@ -1,10 +1,12 @@
 #include "platform/run_lock.h"
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <string>
 
@@ -72,6 +74,38 @@ TEST_F(RunLockTest, OnlyFilesAndDirectoriesAreLocked) {
   PosixRunLocks locks;
   EXPECT_EQ(locks.Lock(fifo).outcome, LockAttempt::kUnavailable);
   EXPECT_EQ(locks.Lock(dir_ + "/missing").outcome, LockAttempt::kUnavailable);
+}
+
+// Holder looks without locking: the lock of another process is named, and
+// the directory stays free for that process to hold.
+TEST(PosixRunLocksTest, HolderNamesAnotherProcessAndTakesNoLock) {
+  char dir[] = "/tmp/vestran-holder-XXXXXX";
+  ASSERT_NE(::mkdtemp(dir), nullptr);
+  PosixRunLocks locks;
+  EXPECT_EQ(locks.Holder(dir), "");
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    PosixRunLocks own;
+    const bool locked = own.Lock(dir).outcome == LockAttempt::kLocked;
+    char byte = locked ? 'y' : 'n';
+    if (::write(ready[1], &byte, 1) != 1) ::_exit(1);
+    ::pause();
+    ::_exit(0);
+  }
+  char byte = 0;
+  ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+  EXPECT_EQ(byte, 'y');
+  const std::string holder = locks.Holder(dir);
+  EXPECT_TRUE(holder.starts_with("pid " + std::to_string(child))) << holder;
+  ::kill(child, SIGKILL);
+  ::waitpid(child, nullptr, 0);
+  EXPECT_EQ(locks.Holder(dir), "");
+  ::close(ready[0]);
+  ::close(ready[1]);
+  ::rmdir(dir);
 }
 
 }  // namespace

@@ -127,7 +127,10 @@ void ValueReader::SkipBlanks() {
     for (;;) {
       std::span<const uint8_t> rest = bytes_.Buffered();
       size_t end = 0;
-      while (end < rest.size() && rest[end] <= 0x20 && rest[end] != 0x1A) ++end;
+      while (end < rest.size() && rest[end] <= 0x20 && rest[end] != 0x1A) {
+        if (rest[end] == '\n') ++line_;
+        ++end;
+      }
       bytes_.Skip(end);
       if (end < rest.size() || rest.empty()) break;
     }
@@ -151,6 +154,7 @@ int32_t ValueReader::ReadNumber() {
   SkipBlanks();
   int byte = Peek();
   if (byte < 0) return 0;
+  const int word_line = line_;
   // The word is kept with its leading zeros as one and cut past what a
   // number can be, so that a word of any length takes the same memory.
   std::string word;
@@ -164,7 +168,7 @@ int32_t ValueReader::ReadNumber() {
     }
   }
   std::optional<int32_t> value = too_long ? std::nullopt : ParseNumberWord(word);
-  if (!value) throw RunError(kInvalidNumericFormat, Where("read", file_->name()));
+  if (!value) throw NumberFormatError(Where("read", file_->name()), word_line);
   line_rest_pending_ = true;
   return *value;
 }

@@ -27,6 +27,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/error.h"
 #include "platform/file_io.h"
 #include "platform/file_system.h"
 
@@ -43,6 +44,19 @@ std::optional<int32_t> ParseNumberWord(const std::string& word);
 // file or directory names: DOS ignores trailing blanks in a name, and a
 // sysop's editor easily leaves some.  Other texts keep theirs.
 std::string TrimTrailingBlanks(std::string text);
+
+// The error 106 of a word where a number belongs, with the line that holds
+// it (counted from 1 by the line feeds before it), for a check that names
+// the line.  Caught as a RunError it is the plain error 106.
+class NumberFormatError : public RunError {
+ public:
+  NumberFormatError(std::string where, int line)
+      : RunError(kInvalidNumericFormat, std::move(where)), line_(line) {}
+  int line() const { return line_; }
+
+ private:
+  int line_;
+};
 
 class ValueReader {
  public:
@@ -69,6 +83,7 @@ class ValueReader {
   int Peek();
   // Moves past the byte Peek gave; the end of the file stays the end.
   void Advance() {
+    if (next_ == '\n') ++line_;
     if (next_ >= 0) next_ = kUnread;
   }
   // The number word's value, or 0 at the end of the file.
@@ -86,6 +101,7 @@ class ValueReader {
   ByteReader bytes_;
   int next_ = kUnread;  // the byte Peek gave, until Advance
   bool line_rest_pending_ = false;
+  int line_ = 1;  // the line of the next byte
 };
 
 }  // namespace vestran

@@ -240,5 +240,43 @@ TEST(ValueReaderTest, LongWordsAndLinesReadAsShortOnes) {
   }
 }
 
+// The error of a word where a number belongs tells the word's line, however
+// the reads before it moved through the file.
+TEST(ValueReaderTest, AWordWhereANumberBelongsTellsItsLine) {
+  struct Case {
+    std::string bytes;
+    int texts_first;  // texts read (capacity 4) before the numbers
+    int line;
+  };
+  const std::string many_empty_lines = [] {
+    std::string lines;
+    for (int i = 0; i < 50000; ++i) lines += "\r\n";
+    return lines;
+  }();
+  const Case cases[] = {
+      {"word\r\n", 0, 1},
+      {"12\r\nword\r\n", 0, 2},
+      {"12 34\r\n56\r\nword", 0, 3},
+      {"\r\n\r\n  \t\r\nword\r\n", 0, 4},
+      {"\n\nword\n", 0, 3},
+      {"a long text\r\nmore\r\nword\r\n", 2, 3},
+      {"1\r\n" + std::string(100000, 'x') + "\r\nword\r\n", 2, 3},
+      {many_empty_lines + "word\r\n", 0, 50001},
+      {"1 " + std::string(100000, ' ') + "\r\n\r\nword", 0, 3},
+  };
+  for (const Case& c : cases) {
+    ValueReader reader(c.bytes, "Plevorin.Cfg");
+    for (int k = 0; k < c.texts_first; ++k) reader.ReadText(4);
+    try {
+      for (int k = 0; k < 4; ++k) reader.ReadNumber16();
+      ADD_FAILURE() << "no error for line " << c.line;
+    } catch (const NumberFormatError& e) {
+      EXPECT_EQ(e.code(), kInvalidNumericFormat);
+      EXPECT_EQ(e.where(), "read Plevorin.Cfg");
+      EXPECT_EQ(e.line(), c.line);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vestran

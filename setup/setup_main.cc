@@ -1,10 +1,13 @@
 // vestran-setup: the interactive editor of the tool's settings files.
 //
-// It takes no arguments.  Run it in the directory VESTRAN runs in: the
-// files it writes are read from there.
+// It takes no arguments but "--help" or "--version" alone, which it
+// answers on standard output without starting (any other arguments are
+// ignored).  Run it in the directory VESTRAN runs in: the files it writes
+// are read from there.
 #include <unistd.h>
 
 #include <csignal>
+#include <string>
 
 #include "console/console.h"
 #include "platform/directory_trust.h"
@@ -22,6 +25,17 @@ namespace {
 // The names of vestran-setup's temporary files (platform/temporary_file.h).
 constexpr char kTemporaryPrefix[] = ".vestran-setup-tmp-";
 
+constexpr char kUsage[] =
+    "Usage: vestran-setup\n"
+    "       vestran-setup --help | --version\n"
+    "\n"
+    "Edits the settings of vestran in the current directory, which must be the one\n"
+    "vestran runs in:\n"
+    "  A  the ranking table (Plevorin.cfg)\n"
+    "  B  the bonus amounts of the random user bonus (RandUset.dat)\n"
+    "  C  the FrontDoor directory and network list (Fdnet.dat)\n"
+    "Keys can be piped in: printf 'b\\r25\\r15\\r' | vestran-setup\n";
+
 vestran::StdinKeyboard* live_keyboard = nullptr;
 
 // The last resort when memory has run out (platform/heap_overflow.h): the
@@ -38,11 +52,18 @@ void RestoreTerminal() {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
   // A file-size limit or a closed output must fail the write, not kill the
   // program with the terminal in raw mode.
   std::signal(SIGXFSZ, SIG_IGN);
   std::signal(SIGPIPE, SIG_IGN);
+  if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "--version")) {
+    vestran::ProcessStreams streams;
+    streams.WriteOutput(std::string(argv[1]) == "--help"
+                            ? std::string(kUsage)
+                            : std::string("vestran-setup " VESTRAN_VERSION "\n"));
+    return 0;
+  }
   vestran::InstallHeapOverflowEnd(RestoreTerminal);
 
   vestran::ProcessEnvironment env;

@@ -26,6 +26,13 @@ class FakeRunLocks : public RunLocks {
     return {LockAttempt::kLocked, path, "", 0};
   }
 
+  // What Holder gives for a path: empty unless a test sets it here.
+  std::map<std::string, std::string> holders;
+  std::string Holder(const std::string& path) override {
+    auto it = holders.find(path);
+    return it == holders.end() ? std::string() : it->second;
+  }
+
   // Every path Lock was asked for, in order.
   std::vector<std::string> tried;
 

@@ -128,6 +128,7 @@ std::unique_ptr<File> FakeFileSystem::Open(const std::string& dos_name, OpenMode
   const char* verb = mode == OpenMode::kCreate   ? "create"
                      : mode == OpenMode::kAppend ? "append"
                                                  : "open";
+  if (mode != OpenMode::kRead) changes_.push_back(std::string(verb) + " " + dos_name);
   std::string key = Key(dos_name);
   MaybeFail(key, Op::kOpen, verb, dos_name);
   if (!DirectoryExists(ParentKey(key))) throw RunError(kPathNotFound, Where(verb, dos_name));
@@ -144,13 +145,45 @@ bool FakeFileSystem::CanOpenForReading(const std::string& dos_name) {
   return files_.count(Key(dos_name)) > 0;
 }
 
+FileLook FakeFileSystem::Look(const std::string& dos_name) {
+  const std::string key = Key(dos_name);
+  FileLook look;
+  if (!DirectoryExists(ParentKey(key)) && !DirectoryExists(key)) {
+    look.kind = FileLook::kUnreachable;
+    look.error = kPathNotFound;
+    return look;
+  }
+  auto access = [&](const std::string& k) {
+    auto it = access_.find(k);
+    return it == access_.end() ? Access{true, true} : it->second;
+  };
+  look.directory_writable = access(ParentKey(key)).writable;
+  if (key.empty() || directories_.count(key)) {
+    look.kind = FileLook::kDirectory;
+  } else if (auto file = files_.find(key); file != files_.end()) {
+    look.kind = FileLook::kFile;
+    look.size = file->second.size();
+  } else {
+    return look;
+  }
+  look.readable = access(key).readable;
+  look.writable = access(key).writable;
+  return look;
+}
+
+void FakeFileSystem::SetAccess(const std::string& dos_name, bool readable, bool writable) {
+  access_[Key(dos_name)] = {readable, writable};
+}
+
 void FakeFileSystem::Remove(const std::string& dos_name) {
+  changes_.push_back("remove " + dos_name);
   std::string key = Key(dos_name);
   MaybeFail(key, Op::kRemove, "remove", dos_name);
   if (!files_.erase(key)) throw RunError(kFileNotFound, Where("remove", dos_name));
 }
 
 void FakeFileSystem::ReplaceWhole(const std::string& dos_name, const std::string& bytes) {
+  changes_.push_back("replace " + dos_name);
   std::string key = Key(dos_name);
   MaybeFail(key, Op::kReplace, "create", dos_name);
   if (!DirectoryExists(ParentKey(key))) throw RunError(kPathNotFound, Where("create", dos_name));
@@ -165,6 +198,7 @@ std::vector<FakeFileSystem::WriteCall> FakeFileSystem::Writes(const std::string&
 void FakeFileSystem::AppendText(const std::string& dos_name, const std::string& lines,
                                 bool create_if_missing) {
   opens_.push_back("open " + dos_name);
+  changes_.push_back("append " + dos_name);
   std::string key = Key(dos_name);
   MaybeFail(key, Op::kOpen, "append", dos_name);
   if (!DirectoryExists(ParentKey(key))) throw RunError(kPathNotFound, Where("append", dos_name));

@@ -48,6 +48,15 @@ class FakeFileSystem : public FileSystem {
   // "open NAME" lines of every Open (and AppendText), in order, as the
   // program spelled the name.
   const std::vector<std::string>& opens() const { return opens_; }
+  // "VERB NAME" lines of every operation that may change a file (an Open
+  // for writing, AppendText, Remove, ReplaceWhole, ReplaceHostFile), in
+  // order, whether it then failed or not.
+  const std::vector<std::string>& changes() const { return changes_; }
+
+  // What Look tells of a file or directory that exists: readable and
+  // writable unless a test says otherwise.  A missing name can be created
+  // where its directory is writable.
+  void SetAccess(const std::string& dos_name, bool readable, bool writable);
   int read_calls() const { return read_calls_; }
 
   // One write asked of a file: where it began and how many bytes it was to
@@ -63,6 +72,7 @@ class FakeFileSystem : public FileSystem {
 
   std::unique_ptr<File> Open(const std::string& dos_name, OpenMode mode) override;
   bool CanOpenForReading(const std::string& dos_name) override;
+  FileLook Look(const std::string& dos_name) override;
   void Remove(const std::string& dos_name) override;
   void ReplaceWhole(const std::string& dos_name, const std::string& bytes) override;
   // As the real one (file_system.h): the write honours LimitSize and FailOn
@@ -93,6 +103,12 @@ class FakeFileSystem : public FileSystem {
   std::multimap<std::string, Failure> failures_;
   std::map<std::string, uint64_t> limits_;
   std::vector<std::string> opens_;
+  std::vector<std::string> changes_;
+  struct Access {
+    bool readable;
+    bool writable;
+  };
+  std::map<std::string, Access> access_;  // key -> as set by SetAccess
   int read_calls_ = 0;
   std::map<std::string, std::vector<WriteCall>> writes_;  // key -> writes
 };

@@ -1,0 +1,621 @@
+#include "core/check_run.h"
+
+#include <algorithm>
+#include <array>
+#include <map>
+#include <optional>
+
+#include "bbsdata/config_record.h"
+#include "bbsdata/front_door_records.h"
+#include "bbsdata/history_record.h"
+#include "bbsdata/last_caller_file.h"
+#include "bbsdata/last_caller_record.h"
+#include "bbsdata/user_file.h"
+#include "bbsdata/user_record.h"
+#include "bulletins/quote.h"
+#include "core/bulletin.h"
+#include "core/startup.h"
+#include "platform/cp437.h"
+#include "platform/error.h"
+#include "settings/bonus_settings.h"
+#include "settings/network_list.h"
+#include "settings/rank_table.h"
+#include "settings/value_reader.h"
+
+namespace vestran {
+namespace {
+
+constexpr char kProgram[] = "vestran";
+constexpr char kConfigFile[] = "Renegade.dat";
+
+// What happens to a name when it is missing.
+enum class WhenMissing {
+  kStops,     // the run or its job stops (or the job cannot do its work)
+  kMade,      // the run makes it: fine where its directory lets it
+  kNotNeeded  // read only when it is there
+};
+
+// What the run does with one file or directory.  The needs of several jobs
+// on one name are merged into one: the strictest of each.
+struct Need {
+  std::string dos_name;
+  bool directory = false;
+  WhenMissing when_missing = WhenMissing::kStops;
+  bool read = false;
+  bool write = false;  // written in place, appended to, or emptied
+  // Replaced by a file made beside it, or removed, even when it is there:
+  // its directory must let its entries change.
+  bool changes_directory = false;
+  size_t record_size = 0;  // a file of records of this size
+  uint64_t min_size = 0;
+  uint64_t release_size = 0;  // the user file is rewritten: exactly this many bytes
+  bool lock = false;          // the run locks it
+  std::optional<TrustedDirectoryCheck> trust;  // checked for a run as root
+  std::string missing_hint;                    // said after "missing"
+  std::vector<std::string> failures;           // found by reading it
+};
+
+struct Line {
+  bool ok = true;
+  std::string dos_name;  // UTF-8
+  std::string path;      // UTF-8, "?" for none
+  std::string found;
+};
+
+bool HasDrive(const std::string& dos_name) {
+  return dos_name.size() >= 2 && dos_name[1] == ':' &&
+         ((dos_name[0] >= 'A' && dos_name[0] <= 'Z') || (dos_name[0] >= 'a' && dos_name[0] <= 'z'));
+}
+
+bool EndsInSeparator(const std::string& name) {
+  return !name.empty() && (name.back() == '\\' || name.back() == '/');
+}
+
+// The directory part of a file's DOS name, as start-up takes it.
+std::string DirectoryOf(const std::string& dos_name) {
+  const size_t separator = dos_name.find_last_of("\\/");
+  if (separator != std::string::npos) return dos_name.substr(0, separator + 1);
+  return HasDrive(dos_name) ? dos_name.substr(0, 2) : std::string();
+}
+
+// Names match whatever their case and separators, as the file system finds
+// them; a directory with or without its closing backslash is one.
+std::string Key(const std::string& dos_name) {
+  std::string key;
+  for (char c : dos_name) {
+    if (c == '/') c = '\\';
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (c == '\\' && !key.empty() && key.back() == '\\') continue;
+    key += c;
+  }
+  while (key.size() > 1 && key.back() == '\\' && !(key.size() == 3 && key[1] == ':')) {
+    key.pop_back();
+  }
+  return key;
+}
+
+std::string DriveVariable(char letter) {
+  if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
+  return std::string("VESTRAN_DRIVE_") + letter;
+}
+
+// A Linux path as it can be shown: control bytes as '?'.
+std::string Printable(std::string path) {
+  for (char& c : path) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F) c = '?';
+  }
+  return path;
+}
+
+// Characters on the screen of a UTF-8 text (each code point one).
+size_t Width(const std::string& text) {
+  return static_cast<size_t>(std::count_if(text.begin(), text.end(), [](char c) {
+    return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  }));
+}
+
+std::string PadTo(std::string text, size_t width) {
+  const size_t w = Width(text);
+  if (w < width) text.append(width - w, ' ');
+  return text;
+}
+
+std::string Plural(uint64_t n, const char* one, const char* many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+class Checker {
+ public:
+  explicit Checker(RunContext& ctx) : ctx_(ctx), fs_(ctx.fs()) {}
+
+  // Adds (or merges) the need of `dos_name`, and gives it for more detail.
+  Need& File(const std::string& dos_name, WhenMissing when_missing = WhenMissing::kStops) {
+    bool added = false;
+    Need& need = Add(dos_name, /*directory=*/false, added);
+    need.when_missing = added ? when_missing : std::min(need.when_missing, when_missing);
+    return need;
+  }
+
+  // A directory the run works in; checked for a run as root when `trusted`.
+  Need& Directory(const std::string& dos_name, bool trusted = true) {
+    bool added = false;
+    Need& need = Add(dos_name, /*directory=*/true, added);
+    if (trusted && !need.trust) {
+      // Up to the drive's folder, or to "/" for a name without a drive, as
+      // start-up checks it.
+      const std::string stop =
+          HasDrive(dos_name) ? fs_.LinuxPath(dos_name.substr(0, 2) + "\\") : "/";
+      need.trust = TrustedDirectoryCheck{fs_.LinuxPath(dos_name), stop};
+    }
+    return need;
+  }
+
+  // A file of records, read whole or in part.
+  Need& Records(const std::string& dos_name, size_t record_size, uint64_t min_records,
+                WhenMissing when_missing = WhenMissing::kStops) {
+    Need& need = File(dos_name, when_missing);
+    need.read = true;
+    need.record_size = record_size;
+    need.min_size = std::max<uint64_t>(need.min_size, min_records * record_size);
+    return need;
+  }
+
+  // Whether the file is there to be read (its own line tells otherwise).
+  bool Readable(const std::string& dos_name) {
+    const FileLook look = fs_.Look(dos_name);
+    return look.kind == FileLook::kFile && look.readable;
+  }
+
+  // Reads a settings file with its job's own reader; a value that does not
+  // parse fails its line.  Whether it reads is all that `read` tells.
+  template <typename Read>
+  bool ReadSettings(const std::string& dos_name, const Read& read) {
+    Need& need = File(dos_name);
+    need.read = true;
+    need.missing_hint = "make it with vestran-setup";
+    if (!Readable(dos_name)) return false;
+    try {
+      read();
+      return true;
+    } catch (const NumberFormatError& e) {
+      Find(dos_name).failures.push_back("line " + std::to_string(e.line()) +
+                                        ": a word where a number belongs (error 106)");
+    } catch (const RunError& e) {
+      Find(dos_name).failures.push_back("cannot be read: " + Cp437ToUtf8(e.Report(), true));
+    }
+    return false;
+  }
+
+  Need& Find(const std::string& dos_name) { return needs_[index_.at(Key(dos_name))]; }
+
+  // The lines, in the order the names were first needed, and how many
+  // failed.
+  std::vector<Line> Lines(int& failed) {
+    std::vector<Line> lines;
+    failed = 0;
+    for (const Need& need : needs_) {
+      lines.push_back(need.directory ? CheckDirectory(need) : CheckFile(need));
+      if (!lines.back().ok) ++failed;
+    }
+    return lines;
+  }
+
+ private:
+  Need& Add(const std::string& dos_name, bool directory, bool& added) {
+    const std::string key = Key(dos_name);
+    auto it = index_.find(key);
+    added = it == index_.end();
+    if (!added) return needs_[it->second];
+    index_[key] = needs_.size();
+    Need& need = needs_.emplace_back();
+    need.dos_name = dos_name;
+    need.directory = directory;
+    return need;
+  }
+
+  Line Start(const Need& need) {
+    Line line;
+    line.dos_name = need.dos_name.empty() ? "." : Cp437ToUtf8(need.dos_name, true);
+    line.path = Printable(fs_.LinuxPath(need.dos_name));
+    return line;
+  }
+
+  static void Fail(Line& line, const std::string& why) {
+    line.ok = false;
+    line.found += (line.found.empty() ? "" : "; ") + why;
+  }
+
+  // Why a name leads nowhere, from a look at each directory on its way; and
+  // the Linux path it would have, as far as it maps.
+  void Unreachable(const Need& need, const FileLook& look, Line& line) {
+    const std::string& name = need.dos_name;
+    if (look.error == kAccessDenied && !look.detail.empty()) {
+      Fail(line,
+           "a link another account made is on the way, not followed: " + Printable(look.detail));
+      return;
+    }
+    if (HasDrive(name)) {
+      const std::string variable = DriveVariable(name[0]);
+      const std::optional<std::string> folder = ctx_.platform.env.Get(variable);
+      if (!folder || folder->empty()) {
+        line.path = "?";
+        Fail(line,
+             "drive " + name.substr(0, 2) + " is not mapped: set " + variable + " to its folder");
+        return;
+      }
+    }
+    // The first directory on the way that is not one.
+    std::string prefix = HasDrive(name) ? name.substr(0, 2) : std::string();
+    size_t at = prefix.size();
+    while (at < name.size()) {
+      size_t next = name.find_first_of("\\/", at);
+      if (next == std::string::npos) break;
+      prefix = name.substr(0, next + 1);
+      at = next + 1;
+      if (next + 1 == 1 || (HasDrive(name) && next == 2)) {
+        // The root itself.
+        const FileLook root = fs_.Look(prefix);
+        if (root.kind != FileLook::kDirectory) {
+          Fail(line, HasDrive(name) ? DriveVariable(name[0]) +
+                                          " names no directory: " + Printable(fs_.LinuxPath(prefix))
+                                    : "no root directory");
+          return;
+        }
+        continue;
+      }
+      const FileLook step = fs_.Look(prefix);
+      if (step.kind == FileLook::kDirectory) continue;
+      const std::string shown = Cp437ToUtf8(prefix, true);
+      if (step.kind == FileLook::kMissing) {
+        // Its parent is there: the path shows where the directory is missing.
+        std::string parent_path = fs_.LinuxPath(DirectoryOf(prefix.substr(0, prefix.size() - 1)));
+        std::string rest = name.substr(DirectoryOf(prefix.substr(0, prefix.size() - 1)).size());
+        std::replace(rest.begin(), rest.end(), '\\', '/');
+        line.path = Printable(parent_path + (parent_path.ends_with("/") ? "" : "/") + rest);
+        Fail(line, "the directory " + shown + " is missing");
+      } else if (step.kind == FileLook::kUnreachable) {
+        Fail(line, "no such place: " + shown);
+      } else {
+        Fail(line, shown + " is no directory");
+      }
+      return;
+    }
+    Fail(line, "not found (error " + std::to_string(look.error) + ")");
+  }
+
+  Line CheckFile(const Need& need) {
+    Line line = Start(need);
+    const FileLook look = fs_.Look(need.dos_name);
+    switch (look.kind) {
+      case FileLook::kUnreachable:
+        Unreachable(need, look, line);
+        return line;
+      case FileLook::kDirectory:
+        Fail(line, "a directory where a file belongs");
+        return line;
+      case FileLook::kOther:
+        Fail(line, "not a regular file (a FIFO, socket or device)");
+        return line;
+      case FileLook::kMissing:
+        switch (need.when_missing) {
+          case WhenMissing::kStops:
+            Fail(line, "missing" + (need.missing_hint.empty() ? "" : ": " + need.missing_hint));
+            break;
+          case WhenMissing::kMade:
+            line.found = "missing, made by the run";
+            if (!look.directory_writable) Fail(line, "its directory is not writable by this user");
+            break;
+          case WhenMissing::kNotNeeded:
+            line.found = "missing, not needed";
+            break;
+        }
+        for (const std::string& failure : need.failures) Fail(line, failure);
+        return line;
+      case FileLook::kFile:
+        break;
+    }
+    const uint64_t size = look.size;
+    if (need.record_size != 0) {
+      line.found = "present, " + Plural(size / need.record_size, "record", "records") + " of " +
+                   std::to_string(need.record_size) + " bytes";
+    } else {
+      line.found = "present, " + Plural(size, "byte", "bytes");
+    }
+    if (need.read && !look.readable) Fail(line, "not readable by this user");
+    if (need.write && !look.writable) Fail(line, "not writable by this user");
+    if (need.changes_directory && !look.directory_writable) {
+      Fail(line, "its directory is not writable by this user (the run replaces or removes it)");
+    }
+    if (need.record_size != 0 && size % need.record_size != 0) {
+      Fail(line, std::to_string(size) + " bytes, not a whole number of its records");
+    }
+    if (need.release_size != 0 && size != need.release_size) {
+      Fail(line, std::to_string(size) + " bytes: another BBS release's (this one writes " +
+                     std::to_string(need.release_size) +
+                     "); -R and -M will not rewrite its user file");
+    } else if (size < need.min_size) {
+      Fail(line, std::to_string(size) + " bytes, shorter than the " +
+                     std::to_string(need.min_size) + " the run reads");
+    }
+    CheckLock(need, line);
+    for (const std::string& failure : need.failures) Fail(line, failure);
+    return line;
+  }
+
+  Line CheckDirectory(const Need& need) {
+    Line line = Start(need);
+    const FileLook look = fs_.Look(need.dos_name);
+    switch (look.kind) {
+      case FileLook::kUnreachable:
+        Unreachable(need, look, line);
+        return line;
+      case FileLook::kMissing:
+        Fail(line, "missing");
+        return line;
+      case FileLook::kFile:
+      case FileLook::kOther:
+        Fail(line, "not a directory");
+        return line;
+      case FileLook::kDirectory:
+        break;
+    }
+    line.found = "directory";
+    if (!look.readable) Fail(line, "not readable by this user");
+    DirectoryTrust* trust = ctx_.platform.directories;
+    if (need.trust && trust != nullptr && trust->RunsAsRoot()) {
+      if (std::optional<UntrustedDirectory> found =
+              trust->FindWritableByOthers(need.trust->path, need.trust->stop)) {
+        Fail(line, "another account can write into " + Printable(found->path) +
+                       " and this runs as root: " +
+                       UntrustedDirectoryCause(*found, kProgram, StartedBy::kSchedule));
+      }
+    }
+    CheckLock(need, line);
+    for (const std::string& failure : need.failures) Fail(line, failure);
+    return line;
+  }
+
+  void CheckLock(const Need& need, Line& line) {
+    RunLocks* locks = ctx_.platform.locks;
+    if (!need.lock || locks == nullptr) return;
+    const std::string holder = locks->Holder(fs_.LinuxPath(need.dos_name));
+    if (!holder.empty()) Fail(line, "another run holds its lock (" + holder + ")");
+  }
+
+  RunContext& ctx_;
+  FileSystem& fs_;
+  std::vector<Need> needs_;
+  std::map<std::string, size_t> index_;
+};
+
+// What start-up reads and writes before the jobs.  The configuration, when
+// it can be read, is left in `ctx`.
+bool CheckStartUp(RunContext& ctx, Checker& check, bool rewrites_users) {
+  check.Directory("").lock = true;
+  check.Directory(ctx.bbs_directory);
+  const std::string config_file = ctx.bbs_directory + kConfigFile;
+  Need& config = check.File(config_file);
+  config.read = true;
+  config.lock = true;
+  config.min_size = ConfigRecord::kSize;
+  if (rewrites_users) config.release_size = ConfigRecord::kSize;
+  if (!EndsInSeparator(ctx.bbs_directory) && !ctx.bbs_directory.empty() &&
+      check.Readable(ctx.bbs_directory + "\\" + kConfigFile)) {
+    config.missing_hint =
+        "BBSDIR lacks its closing backslash: " + Cp437ToUtf8(ctx.bbs_directory, true) + "\\" +
+        kConfigFile + " is there";
+  }
+  check.File("Vestran.tpl").read = true;
+  if (!check.Readable(config_file)) return false;
+  try {
+    ctx.config = ReadConfigRecord(ctx.fs(), ctx.bbs_directory);
+  } catch (const RunError&) {
+    return false;  // its line tells why
+  }
+  const std::pair<const char*, std::string> fields[] = {
+      {"DataPath", ctx.config.DataPath()},
+      {"TextPath", ctx.config.TextPath()},
+      {"LogsPath", ctx.config.LogsPath()},
+  };
+  for (const auto& [field, path] : fields) {
+    if (path.empty()) {
+      check.Find(config_file).failures.push_back(std::string(field) + " is empty");
+    } else {
+      check.Directory(path);
+    }
+  }
+  check.Records(ctx.config.DataPath() + "History.Dat", HistoryRecord::kSize, 1);
+  Need& log = check.File(ctx.config.LogsPath() + "Sysop.log");
+  log.read = log.write = true;
+  Need& bulletin = check.File(BulletinFileName(ctx), WhenMissing::kMade);
+  bulletin.write = true;
+  return true;
+}
+
+// Each job's files, as the job builds their names.  `config` is null when
+// Renegade.dat cannot be read: the names it gives are then unknown.
+using JobCheck = void (*)(RunContext& ctx, Checker& check, const ConfigRecord* config);
+
+void CheckLastCallers(RunContext&, Checker& check, const ConfigRecord* config) {
+  if (config) check.Records(config->DataPath() + kLastCallerFileName, LastCallerRecord::kSize, 0);
+  check.File("Vestran.TPL").read = true;
+  check.File("Color.dat").read = true;
+}
+
+void CheckStatistics(RunContext&, Checker& check, const ConfigRecord*) {
+  check.File("system.dat").read = true;
+}
+
+void CheckQuote(RunContext&, Checker& check, const ConfigRecord*) {
+  Need& thoughts = check.File("Vestran.Dat");
+  thoughts.read = true;
+  thoughts.min_size = kThoughtMargin;
+  Need& taglines = check.File("Vestran.qts");
+  taglines.read = true;
+  taglines.min_size = kTaglineMargin;
+}
+
+void CheckAccountInfo(RunContext&, Checker&, const ConfigRecord*) {}
+
+// A scratch file of the current directory, created and read back.
+void ScratchFile(Checker& check, const char* name) {
+  Need& need = check.File(name, WhenMissing::kMade);
+  need.read = need.write = true;
+}
+
+void CheckBonus(RunContext& ctx, Checker& check, const ConfigRecord* config) {
+  check.ReadSettings(kBonusSettingsCheckName, [&] { ReadBonusSettings(ctx.fs()); });
+  if (config) check.Records(config->DataPath() + kLastCallerFileName, LastCallerRecord::kSize, 1);
+  ScratchFile(check, "StoreNam.Dat");
+  ScratchFile(check, "Test.Dat");
+  if (config) {
+    // Record 0 and at least one user: the job reads a user before it tests
+    // for the end.
+    check.Records(config->DataPath() + kUserFileName, UserRecord::kSize, 2).write = true;
+  }
+}
+
+void CheckRanking(RunContext& ctx, Checker& check, const ConfigRecord*) {
+  RankTable table;
+  if (check.ReadSettings(kRankTableFileName, [&] { table = ReadRankTable(ctx.fs()); })) {
+    if (table.user_file_path.empty()) {
+      check.Find(kRankTableFileName).failures.push_back("line 19 names no user file");
+    } else {
+      check.Directory(DirectoryOf(table.user_file_path));
+      check.Records(table.user_file_path, UserRecord::kSize, 1).write = true;
+    }
+  }
+  check.File("Users.Bak", WhenMissing::kMade).changes_directory = true;
+  check.File("KEB.DAT", WhenMissing::kNotNeeded).changes_directory = true;
+}
+
+void CheckBackup(RunContext& ctx, Checker& check, const ConfigRecord* config) {
+  if (config) {
+    // Every file of each directory is read; the directories are listed.
+    for (const std::string& directory :
+         {config->DataPath(), config->LogsPath(), config->MsgPath()}) {
+      if (!directory.empty()) check.Directory(directory);
+    }
+    if (config->MsgPath().empty()) {
+      check.Find(ctx.bbs_directory + kConfigFile).failures.push_back("MsgPath is empty");
+    }
+  }
+  for (const char* archive : {"KORVDATA.ZAR", "KORVLOGS.ZAR", "KORVMSGS.ZAR"}) {
+    Need& need = check.File(archive, WhenMissing::kMade);
+    need.read = need.changes_directory = true;
+  }
+  Need& report = check.File("Back.log", WhenMissing::kMade);
+  report.read = report.write = true;
+}
+
+void CheckBirthdays(RunContext&, Checker& check, const ConfigRecord* config) {
+  if (config) check.Records(config->DataPath() + kUserFileName, UserRecord::kSize, 2);
+}
+
+void CheckFrontDoor(RunContext& ctx, Checker& check, const ConfigRecord*) {
+  NetworkList list;
+  if (!check.ReadSettings("Fdnet.dat", [&] { list = ReadNetworkList(ctx.fs(), "FdNet.dat"); })) {
+    return;
+  }
+  if (list.front_door_path.empty()) {
+    check.Find("Fdnet.dat").failures.push_back("line 1 names no FrontDoor directory");
+    return;
+  }
+  const std::string& path = list.front_door_path;
+  check.Directory(path + "\\");
+  check.Records(path + "\\Outbound.his", MailHistoryRecord::kSize, 0, WhenMissing::kNotNeeded);
+  check.Records(path + "\\inbound.his", MailHistoryRecord::kSize, 0, WhenMissing::kNotNeeded);
+  check.File("Color.Dat").read = true;
+  Need& stats = check.File(path + "\\Lastcall.FD");
+  stats.read = true;
+  stats.min_size = (MailerStatsRecord::kRecordUsed + 1) * MailerStatsRecord::kSize;
+}
+
+// The jobs' switches in the order of the job table (core/job_table.h).
+struct JobChecks {
+  const char* upper_switch;
+  const char* lower_switch;
+  JobCheck check;
+};
+
+constexpr std::array<JobChecks, 9> kJobChecks = {{
+    {"-L", "-l", CheckLastCallers},
+    {"-S", "-s", CheckStatistics},
+    {"-Q", "-q", CheckQuote},
+    {"-I", "-i", CheckAccountInfo},
+    {"-R", "-r", CheckBonus},
+    {"-M", "-m", CheckRanking},
+    {"-BK", "-bk", CheckBackup},
+    {"-B", "-b", CheckBirthdays},
+    {"-F", "-f", CheckFrontDoor},
+}};
+
+bool RewritesUserFile(const RunContext& ctx) {
+  for (const std::string& slot : ctx.option_slots) {
+    if (slot == "-R" || slot == "-r" || slot == "-M" || slot == "-m") return true;
+  }
+  return false;
+}
+
+// The widest a column is padded to; a longer entry pushes its line on.
+constexpr size_t kMaxNameColumn = 40;
+constexpr size_t kMaxPathColumn = 64;
+
+std::string Format(const std::vector<Line>& lines) {
+  size_t name_width = 0;
+  size_t path_width = 0;
+  for (const Line& line : lines) {
+    name_width = std::max(name_width, std::min(Width(line.dos_name), kMaxNameColumn));
+    path_width = std::max(path_width, std::min(Width(line.path), kMaxPathColumn));
+  }
+  std::string text;
+  for (const Line& line : lines) {
+    text += std::string(line.ok ? "ok  " : "FAIL") + "  " + PadTo(line.dos_name, name_width) +
+            "  " + PadTo(line.path, path_width) + "  " + line.found + "\n";
+  }
+  return text;
+}
+
+}  // namespace
+
+int RunCheck(const std::vector<std::string>& args, Platform& platform, Streams& out) {
+  if (args.size() < 3) {
+    out.WriteOutput(std::string(kProgram) +
+                    " --check: needs the run's command line: vestran --check SWITCH... "
+                    "BASENAME BBSDIR\n");
+    return kExitConfig;
+  }
+  RunContext ctx(platform);
+  SplitCommandLine(args, ctx);
+  Checker check(ctx);
+  const bool config_read = CheckStartUp(ctx, check, RewritesUserFile(ctx));
+  const ConfigRecord* config = config_read ? &ctx.config : nullptr;
+  // The jobs in the order a run dispatches them (core/job_table.h).
+  for (bool upper : {true, false}) {
+    for (const std::string& slot : ctx.option_slots) {
+      for (const JobChecks& job : kJobChecks) {
+        if (slot == (upper ? job.upper_switch : job.lower_switch)) {
+          job.check(ctx, check, config);
+          break;
+        }
+      }
+    }
+  }
+  int failed = 0;
+  const std::vector<Line> lines = check.Lines(failed);
+  std::string text = Format(lines);
+  const std::string count = Plural(lines.size(), "file or directory", "files and directories");
+  if (failed == 0) {
+    text += std::string(kProgram) + " --check: " + count + ", all as the run needs them\n";
+  } else {
+    text += std::string(kProgram) + " --check: " + std::to_string(failed) + " of " + count +
+            " not as the run needs them";
+    if (!config_read) text += "; the names that Renegade.dat gives were not checked";
+    text += "\n";
+  }
+  out.WriteOutput(text);
+  return failed == 0 ? 0 : kExitConfig;
+}
+
+}  // namespace vestran

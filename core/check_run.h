@@ -1,0 +1,45 @@
+// The check run: "vestran --check SWITCH... BASENAME BBSDIR".
+//
+// Tells the sysop before the first night whether a run with the same
+// command line would find what it needs, without doing any of it: every
+// file and directory that start-up and the asked jobs would read or write
+// is looked at (FileSystem::Look), the settings files are read through the
+// jobs' own readers, and nothing is opened for writing, created, removed,
+// locked, drawn, sounded, logged or dumped.
+//
+// The output goes to standard output, one line per file or directory:
+//
+//   ok    C:\RG\DATA\Users.dat  /srv/bbs/c/RG/DATA/Users.dat  present, 12 records of 1567 bytes
+//   FAIL  C:\RG\LOGS\Sysop.log  /srv/bbs/c/RG/LOGS/Sysop.log  missing
+//
+// the DOS name as the run builds it (code page 437, shown as UTF-8), the
+// Linux path it maps to ("?" when it maps to none) and what was found; then
+// one summary line.  A line says FAIL for what would stop the run or a job
+// of it, or keep a job from its work: a file or directory missing or of
+// the wrong kind, a permission missing, a size that is not a whole number
+// of the file's records, a Renegade.dat of another release where the user
+// file would be rewritten, a directory others can write while running as
+// root, a settings value that does not parse (with its line), a lock that
+// another run holds.  A file that the run creates when it is missing is
+// fine missing, where its directory lets it be made.
+#ifndef VESTRAN_CORE_CHECK_RUN_H_
+#define VESTRAN_CORE_CHECK_RUN_H_
+
+#include <string>
+#include <vector>
+
+#include "core/run_context.h"
+#include "platform/streams.h"
+
+namespace vestran {
+
+// Checks a run with `args` (the command line after "--check", split as a
+// run splits its own), writes the lines to `out`'s standard output and
+// returns 0 when nothing failed, kExitConfig (78) otherwise.  Uses only
+// the platform's file system, environment, locks and directory check; the
+// console is never touched.
+int RunCheck(const std::vector<std::string>& args, Platform& platform, Streams& out);
+
+}  // namespace vestran
+
+#endif  // VESTRAN_CORE_CHECK_RUN_H_

@@ -1,0 +1,261 @@
+// The check run (vestran --check) and --help and --version of both built
+// programs, on generated trees: what they print, their exit status, and
+// that they change nothing.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <sstream>
+
+#include "bbsdata/record_writers.h"
+#include "tests/e2e/e2e_harness.h"
+
+namespace vestran::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::chrono::year_month_day kToday(std::chrono::year(1994) / 8 / 14);
+const std::vector<std::string> kAllSwitches = {"-L", "-S",  "-Q", "-I", "-R",
+                                               "-M", "-BK", "-B", "-F"};
+
+std::vector<std::string> CheckArgs(const std::string& bbs_dir = "C:\\RG\\",
+                                   const std::vector<std::string>& switches = kAllSwitches) {
+  std::vector<std::string> args = {"--check"};
+  args.insert(args.end(), switches.begin(), switches.end());
+  args.push_back("BULL1");
+  args.push_back(bbs_dir);
+  return args;
+}
+
+struct FileState {
+  std::string bytes;
+  fs::file_time_type modified;
+  bool operator==(const FileState&) const = default;
+};
+
+// Every entry under the tree's root (the harness's own files of the run
+// left out): a file's bytes and modification time, a directory's time.
+std::map<std::string, FileState> Snapshot(const Tree& tree) {
+  std::map<std::string, FileState> entries;
+  for (const auto& entry : fs::recursive_directory_iterator(tree.root())) {
+    const std::string path = entry.path().string();
+    if (path == tree.root() + "/stdin" || path == tree.root() + "/stdout" ||
+        path == tree.root() + "/stderr") {
+      continue;
+    }
+    FileState state;
+    state.modified = fs::last_write_time(entry.path());
+    if (entry.is_regular_file()) {
+      std::ifstream in(path, std::ios::binary);
+      state.bytes = std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    entries[path] = state;
+  }
+  return entries;
+}
+
+// The line of the check's output whose name column holds `dos_name`.
+std::string LineNaming(const std::string& output, const std::string& dos_name) {
+  std::istringstream lines(output);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.size() > 6 && line.compare(6, dos_name.size() + 1, dos_name + " ") == 0) return line;
+  }
+  return "";
+}
+
+TEST(CheckRunE2eTest, TheSampleBbsIsReadyAndNothingIsTouched) {
+  Tree tree;
+  WriteSampleTree(tree, kToday);
+  // Times in the past, so that a write within the same tick would show.
+  for (const auto& entry : fs::recursive_directory_iterator(tree.root())) {
+    fs::last_write_time(entry.path(), fs::file_time_type::clock::now() - std::chrono::hours(30));
+  }
+  fs::last_write_time(tree.root(), fs::file_time_type::clock::now() - std::chrono::hours(30));
+  const auto before = Snapshot(tree);
+
+  // The harness sets VESTRAN_SCREEN_DUMP: a run would write the dump.
+  RunResult run = tree.RunVestran(CheckArgs());
+
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.dump, "");
+  EXPECT_EQ(run.out.find("FAIL"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find(", all as the run needs them\n"), std::string::npos) << run.out;
+  // One line for each name, with its Linux path.
+  EXPECT_NE(LineNaming(run.out, "C:\\RG\\DATA\\Users.dat").find(tree.Path("C:\\RG\\DATA")),
+            std::string::npos)
+      << run.out;
+  for (const char* name : {"C:\\RG\\Renegade.dat", "C:\\RG\\DATA\\History.Dat",
+                           "C:\\RG\\LOGS\\Sysop.log", "Vestran.tpl", "Plevorin.Cfg", "Back.log",
+                           "KORVMSGS.ZAR", "C:\\FD\\Lastcall.FD", "C:\\RG\\TEXT\\BULL1.ASC"}) {
+    EXPECT_TRUE(LineNaming(run.out, name).starts_with("ok  ")) << name << "\n" << run.out;
+  }
+  EXPECT_EQ(Snapshot(tree), before);
+}
+
+// A run whose check holds is a run that works: the same command line then
+// ends with 0 and the completion line.
+TEST(CheckRunE2eTest, WhatTheCheckPassesTheRunDoes) {
+  Tree tree;
+  WriteSampleTree(tree, kToday);
+  ASSERT_EQ(tree.RunVestran(CheckArgs()).status, 0);
+  std::vector<std::string> args = CheckArgs();
+  args.erase(args.begin());
+  RunResult run = tree.RunVestran(args);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(tree.Read("C:\\RG\\LOGS\\SYSOP.LOG").find("Operation Complete!"), std::string::npos);
+}
+
+TEST(CheckRunE2eTest, EachBrokenTreeNamesItsFileAndEndsWith78) {
+  struct Case {
+    const char* what;
+    std::function<void(Tree&)> break_it;
+    std::string name;   // the DOS name of the failed line
+    std::string found;  // what the line says
+    std::vector<std::string> args = CheckArgs();
+    std::map<std::string, std::string> env = {};
+    bool root_only = false;
+  };
+  const std::string users_size_text =
+      std::to_string(37 * 1567 + 100) + " bytes, not a whole number of its records";
+  const Case cases[] = {
+      {"history missing", [](Tree& t) { t.Remove("C:\\RG\\DATA\\HISTORY.DAT"); },
+       "C:\\RG\\DATA\\History.Dat", "missing"},
+      {"a user file of a partial record",
+       [](Tree& t) {
+         std::string users = t.Read("C:\\RG\\DATA\\USERS.DAT");
+         t.Write("C:\\RG\\DATA\\USERS.DAT", users + std::string(100, '\0'));
+       },
+       "C:\\RG\\DATA\\Users.dat", "not a whole number of its records"},
+      {"a word where a number belongs",
+       [](Tree& t) {
+         std::string table = t.Read("PLEVORIN.CFG");
+         t.Write("PLEVORIN.CFG", "many" + table.substr(table.find('\r')));
+       },
+       "Plevorin.Cfg", "line 1: a word where a number belongs"},
+      {"a directory where the sysop log belongs",
+       [](Tree& t) {
+         t.Remove("C:\\RG\\LOGS\\SYSOP.LOG");
+         t.MakeDir("C:\\RG\\LOGS\\SYSOP.LOG");
+       },
+       "C:\\RG\\LOGS\\Sysop.log", "a directory where a file belongs"},
+      {"BBSDIR without its closing backslash", [](Tree&) {}, "C:\\RGRenegade.dat",
+       "missing: BBSDIR lacks its closing backslash: C:\\RG\\Renegade.dat is there",
+       CheckArgs("C:\\RG")},
+      {"no drive variable",
+       [](Tree&) {},
+       "C:\\RG\\Renegade.dat",
+       "drive C: is not mapped: set VESTRAN_DRIVE_C",
+       CheckArgs(),
+       {{"VESTRAN_DRIVE_C", ""}}},
+      {"a missing data directory",
+       [](Tree& t) { fs::rename(t.Path("C:\\RG\\DATA"), t.Path("C:\\RG\\OLDDATA")); },
+       "C:\\RG\\DATA\\History.Dat", "the directory C:\\RG\\DATA\\ is missing"},
+      {"another release's Renegade.dat with -M",
+       [](Tree& t) { t.Write("C:\\RG\\RENEGADE.DAT", t.Read("C:\\RG\\RENEGADE.DAT") + "x"); },
+       "C:\\RG\\Renegade.dat", "9472 bytes: another BBS release's", CheckArgs("C:\\RG\\", {"-M"})},
+      {"a world-writable data directory, as root",
+       [](Tree& t) { fs::permissions(t.Path("C:\\RG\\DATA"), fs::perms(0777)); },
+       "C:\\RG\\DATA\\",
+       "another account can write into",
+       CheckArgs(),
+       {},
+       /*root_only=*/true},
+  };
+  for (const Case& c : cases) {
+    if (c.root_only && ::geteuid() != 0) continue;
+    Tree tree;
+    WriteSampleTree(tree, kToday);
+    c.break_it(tree);
+    const auto before = Snapshot(tree);
+    RunResult run = tree.RunVestran(c.args, c.env);
+    EXPECT_EQ(run.status, 78) << c.what << "\n" << run.out;
+    const std::string line = LineNaming(run.out, c.name);
+    EXPECT_TRUE(line.starts_with("FAIL")) << c.what << ": " << line << "\n" << run.out;
+    EXPECT_NE(line.find(c.found), std::string::npos) << c.what << ": " << line;
+    EXPECT_NE(run.out.find("not as the run needs them"), std::string::npos) << c.what;
+    EXPECT_EQ(run.err, "") << c.what;
+    EXPECT_EQ(run.dump, "") << c.what;
+    EXPECT_EQ(Snapshot(tree), before) << c.what;
+  }
+}
+
+TEST(CheckRunE2eTest, ALockOfAnotherRunIsNamedWithItsProcess) {
+  Tree tree;
+  WriteSampleTree(tree, kToday);
+  const int fd = ::open(tree.work().c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+
+  RunResult run = tree.RunVestran(CheckArgs());
+  ::close(fd);
+
+  EXPECT_EQ(run.status, 78) << run.out;
+  const std::string line = LineNaming(run.out, ".");
+  EXPECT_TRUE(line.starts_with("FAIL")) << run.out;
+  EXPECT_NE(line.find(tree.work()), std::string::npos) << line;
+  EXPECT_NE(line.find("another run holds its lock (pid " + std::to_string(::getpid())),
+            std::string::npos)
+      << line;
+  // The check took no lock: the next run is not refused.
+  EXPECT_EQ(tree.RunVestran(CheckArgs()).status, 0);
+}
+
+// A check as an unprivileged user finds what that user cannot do.
+TEST(CheckRunE2eTest, PermissionsAreThoseOfTheUserWhoRuns) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to play another user";
+  Tree tree;
+  WriteSampleTree(tree, kToday);
+  for (const auto& entry : fs::recursive_directory_iterator(tree.root())) {
+    ASSERT_EQ(::lchown(entry.path().c_str(), 65534, 65534), 0);
+  }
+  ASSERT_EQ(::chown(tree.root().c_str(), 65534, 65534), 0);
+  ASSERT_EQ(::chown(tree.Path("C:\\RG\\LOGS\\SYSOP.LOG").c_str(), 0, 0), 0);
+  ASSERT_EQ(::chmod(tree.Path("C:\\RG\\LOGS\\SYSOP.LOG").c_str(), 0644), 0);
+  std::vector<std::string> args = {"--reuid=65534", "--regid=65534", "--clear-groups", VESTRAN_BIN};
+  const std::vector<std::string> check = CheckArgs();
+  args.insert(args.end(), check.begin(), check.end());
+
+  RunResult run = tree.Run("/usr/bin/setpriv", args);
+
+  EXPECT_EQ(run.status, 78) << run.out << run.err;
+  const std::string line = LineNaming(run.out, "C:\\RG\\LOGS\\Sysop.log");
+  EXPECT_TRUE(line.starts_with("FAIL")) << run.out;
+  EXPECT_NE(line.find("not writable by this user"), std::string::npos) << line;
+}
+
+TEST(CheckRunE2eTest, HelpAndVersionOfBothProgramsWriteOnlyToStandardOutput) {
+  struct Case {
+    const char* program;
+    const char* name;
+  };
+  for (const Case& c : {Case{VESTRAN_BIN, "vestran"}, Case{VESTRAN_SETUP_BIN, "vestran-setup"}}) {
+    for (const char* option : {"--help", "--version"}) {
+      Tree tree;
+      WriteSampleTree(tree, kToday);
+      const auto before = Snapshot(tree);
+      RunResult run = tree.Run(c.program, {option});
+      EXPECT_EQ(run.status, 0) << c.name << " " << option;
+      EXPECT_EQ(run.err, "") << c.name << " " << option;
+      EXPECT_EQ(run.dump, "") << c.name << " " << option;
+      EXPECT_EQ(Snapshot(tree), before) << c.name << " " << option;
+      if (std::string(option) == "--version") {
+        EXPECT_EQ(run.out, std::string(c.name) + " " + VESTRAN_VERSION + "\n");
+      } else {
+        EXPECT_TRUE(run.out.starts_with(std::string("Usage: ") + c.name)) << run.out;
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace vestran::e2e
