@@ -156,11 +156,16 @@ std::string WhyNotWritten(const std::string& path) {
     return "the file system is full";
   }
   struct rlimit limit;
-  struct stat st;
-  if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
-      ::stat(path.c_str(), &st) == 0 && static_cast<rlim_t>(st.st_size) >= limit.rlim_cur) {
-    return "the file has reached the file-size limit (ulimit -f) of " +
-           std::to_string(limit.rlim_cur) + " bytes";
+  if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
+    const std::string bytes = std::to_string(limit.rlim_cur) + " bytes";
+    struct stat st;
+    if (::stat(path.c_str(), &st) == 0 && static_cast<rlim_t>(st.st_size) >= limit.rlim_cur) {
+      return "the file has reached the file-size limit (ulimit -f) of " + bytes;
+    }
+    // A file written whole is made unnamed first, so its size is not to
+    // be seen: the limit is a fact, whether it was reached is not.
+    return ErrorMeaning(kDiskWriteError) + "; a file-size limit (ulimit -f) of " + bytes +
+           " is set";
   }
   return ErrorMeaning(kDiskWriteError);
 }
@@ -192,8 +197,10 @@ std::string WhyResolvedNameFailed(const DosPathWalk& walk, FileNeed need, int co
   }
   TrustedPlace place = WalkTrusted(walk.host);
   if (place.refused()) {
-    return "a link another account made: " + place.untrusted_link + ": " + place.untrusted_cause +
-           "; " + kUntrustedLinkHint;
+    // The link is named when it is a directory on the way.
+    const std::string link = place.untrusted_link == path ? "" : place.untrusted_link + ": ";
+    return "a link another account made: " + link + place.untrusted_cause + "; " +
+           kUntrustedLinkHint;
   }
   struct stat st;
   if (::stat(path.c_str(), &st) != 0) return ErrorMeaning(code);
@@ -273,7 +280,8 @@ Diagnosis DiagnoseDosName(const std::string& dos_name, FileNeed need, int code,
       result.cause = "the name holds a NUL byte";
       break;
     case End::kAboveDriveRoot:
-      result.cause = "\"..\" above the root of the drive";
+      result.cause = "\"..\" goes above the root of drive " +
+                     walk.drive_variable.substr(walk.drive_variable.size() - 1) + ":";
       break;
     case End::kColonInName:
       result.cause = "a colon inside the name";
@@ -312,7 +320,8 @@ std::optional<FailedOperation> FailedOperationOf(const std::string& where) {
       {"open ", FileNeed::kReadWrite}, {"read ", FileNeed::kRead},
       {"write ", FileNeed::kWrite},    {"close ", FileNeed::kWrite},
       {"append ", FileNeed::kWrite},   {"create ", FileNeed::kCreate},
-      {"remove ", FileNeed::kRemove},  {"find ", FileNeed::kList},
+      {"remove ", FileNeed::kRemove},  {"rename ", FileNeed::kCreate},
+      {"find ", FileNeed::kList},
   };
   for (const auto& verb : kVerbs) {
     const std::string prefix = verb.verb;
@@ -332,7 +341,20 @@ std::string RunErrorLine(const std::string& program, const RunError& error, File
                          const std::string& known_cause) {
   if (!error.detail().empty()) return error.detail();
   const std::string what = Cp437ToUtf8(error.where());
-  std::optional<FailedOperation> operation = FailedOperationOf(error.where());
+  const std::string& where = error.where();
+  const size_t onto = where.find(" onto ");
+  if (where.starts_with("copy ") && onto != std::string::npos) {
+    // "copy FROM onto TO": the copy is made in TO's place.
+    const std::string from = where.substr(5, onto - 5);
+    const std::string to = where.substr(onto + 6);
+    const std::string to_path = fs.LinuxPath(to);
+    const std::string cause =
+        error.code() == kAccessDenied && fs.LinuxPath(from) == to_path
+            ? Cp437ToUtf8(from) + " and " + Cp437ToUtf8(to) + " are the same file"
+            : ErrorMeaning(error.code());
+    return DiagnosticLine(program, "cannot " + what, to_path, cause);
+  }
+  std::optional<FailedOperation> operation = FailedOperationOf(where);
   if (!operation) {
     return DiagnosticLine(program, what, WorkingDirectoryOf(fs), ErrorMeaning(error.code()));
   }

@@ -30,9 +30,11 @@ constexpr bool kSanitized = false;
 constexpr long kStep = 64 * 1024;
 constexpr char kReport[] = "Runtime error 203 at allocate memory.\n";
 
-// Every job, over the sample BBS, within `limit` bytes of address space.
-RunResult RunWithin(long limit) {
+// Every job, over the sample BBS, within `limit` bytes of address space;
+// `work` gets the run's working directory.
+RunResult RunWithin(long limit, std::string* work = nullptr) {
   Tree tree;
+  if (work != nullptr) *work = tree.work();
   WriteSampleTree(tree, std::chrono::year_month_day(std::chrono::year(1994) / 8 / 14));
   return tree.Run("/usr/bin/prlimit",
                   {"--as=" + std::to_string(limit), VESTRAN_BIN, "-L", "-S", "-Q", "-I", "-B", "-F",
@@ -59,10 +61,16 @@ TEST(OutOfMemoryE2eTest, EveryLimitBelowWhatTheRunNeedsGives203) {
   // the run was ending).
   int ended_with_203 = 0;
   for (long limit = passes - kStep; limit > 0; limit -= kStep) {
-    RunResult run = RunWithin(limit);
+    std::string work;
+    RunResult run = RunWithin(limit, &work);
     if (NotLoaded(run)) break;
     EXPECT_EQ(run.status, 203) << limit << ": " << run.err;
-    EXPECT_EQ(run.err, kReport) << limit;
+    // The line for the sysop follows, but not from the last resort, which
+    // has nothing to make it with (platform/heap_overflow.h).
+    const std::string line = "vestran: cannot allocate memory: " + work +
+                             ": memory ran out under the address-space limit (ulimit -v) of " +
+                             std::to_string(limit / 1024) + " kB\n";
+    EXPECT_TRUE(run.err == kReport || run.err == kReport + line) << limit << ": " << run.err;
     if (run.status == 203) ++ended_with_203;
   }
   EXPECT_GT(ended_with_203, 0) << "no limit between loading and the whole run";
