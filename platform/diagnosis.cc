@@ -332,6 +332,10 @@ std::optional<FailedOperation> FailedOperationOf(const std::string& where) {
     const size_t message = name.find(": ");
     if (message != std::string::npos) name.resize(message);
     if (name.empty()) return std::nullopt;
+    // What is found is a DOS pattern; "find the archiver" names none.
+    if (verb.need == FileNeed::kList && name.find_first_of("*?") == std::string::npos) {
+      return std::nullopt;
+    }
     return FailedOperation{verb.need, name};
   }
   return std::nullopt;

@@ -65,7 +65,7 @@ std::string ErrorMeaning(int code);
 
 // The operation and the DOS name of a run-time error's `where`
 // ("open C:\RG\DATA\History.Dat", file_system.h's Where), when it is an
-// operation on one file or pattern.
+// operation on one file or pattern ("find" takes only a pattern).
 struct FailedOperation {
   FileNeed need;
   std::string dos_name;
