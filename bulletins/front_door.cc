@@ -6,6 +6,7 @@
 #include "bbsdata/front_door_records.h"
 #include "console/status_screen.h"
 #include "core/bulletin.h"
+#include "core/failure_lines.h"
 #include "core/sysop_log.h"
 #include "platform/cp437.h"
 #include "platform/file_io.h"
@@ -88,7 +89,8 @@ void RunFrontDoorJob(RunContext& ctx) {
   if (!ctx.fs().CanOpenForReading(kNetworkListCheckName)) {
     LogErrorEntryWithFreshDate(
         ctx, {">> Error << - FDset.dat not found", "Run Setup.exe to correct this error."});
-    ShowErrorBox(console, boxes::kFrontDoorSettings);
+    ShowErrorBox(console, boxes::kFrontDoorSettings,
+                 LineAfterUnreadableFile(ctx, kNetworkListCheckName, kRunSetupHint));
   }
   const std::string block(1, cp437::kBlock);
   bulletin.Header("|10 " + block + " |15 Last Inbound/Outbound Mail Calls for : ");

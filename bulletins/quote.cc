@@ -4,6 +4,7 @@
 
 #include "console/status_screen.h"
 #include "core/bulletin.h"
+#include "core/failure_lines.h"
 #include "core/sysop_log.h"
 #include "platform/cp437.h"
 #include "platform/error.h"
@@ -84,7 +85,7 @@ void RunQuoteJob(RunContext& ctx) {
   // are matched without regard to case.
   if (!ctx.fs().CanOpenForReading("Vestran.dat")) {
     LogErrorEntryWithFreshDate(ctx, {">> Error << - Vestran.dat not found"});
-    ShowErrorBox(console, boxes::kQuoteFile);
+    ShowErrorBox(console, boxes::kQuoteFile, LineAfterUnreadableFile(ctx, "Vestran.dat"));
   }
   Bulletin bulletin(ctx);
   SysopLog(ctx).WriteLines({std::string(1, cp437::kBlock) + " Random Quote Generated!"});

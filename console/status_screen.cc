@@ -147,7 +147,7 @@ const ErrorBox kRankingSettings = {6,
 
 }  // namespace boxes
 
-void ShowErrorBox(Console& console, const ErrorBox& box) {
+void ShowErrorBox(Console& console, const ErrorBox& box, std::string detail) {
   console.ShowScreen(StatusScreen());
   for (const ErrorBoxLine& line : box.lines) {
     console.PlaceCursor(box.column, line.row);
@@ -167,7 +167,7 @@ void ShowErrorBox(Console& console, const ErrorBox& box) {
     }
   }
   if (box.sound != nullptr) console.Play(*box.sound);
-  throw ProgramExit(box.exit_code);
+  throw ProgramExit(box.exit_code, std::move(detail));
 }
 
 }  // namespace vestran

@@ -7,6 +7,7 @@
 #ifndef VESTRAN_CONSOLE_STATUS_SCREEN_H_
 #define VESTRAN_CONSOLE_STATUS_SCREEN_H_
 
+#include <string>
 #include <vector>
 
 #include "console/console.h"
@@ -65,9 +66,10 @@ extern const ErrorBox kRankingSettings;
 
 // Draws the status screen afresh, writes the box's lines, leaves the cursor
 // at column 1 of row 24, plays the box's sound and ends the program with
-// the box's exit code (by throwing ProgramExit).  Off a terminal the lines
-// also go to standard error.
-[[noreturn]] void ShowErrorBox(Console& console, const ErrorBox& box);
+// the box's exit code (by throwing ProgramExit, which carries `detail`, the
+// line for the sysop that the program's entry writes after the final
+// screen).  Off a terminal the lines also go to standard error.
+[[noreturn]] void ShowErrorBox(Console& console, const ErrorBox& box, std::string detail = {});
 
 }  // namespace vestran
 

@@ -5,7 +5,9 @@
 #include "console/screen_dump.h"
 #include "console/status_screen.h"
 #include "core/bulletin.h"
+#include "core/failure_lines.h"
 #include "core/sysop_log.h"
+#include "platform/diagnosis.h"
 #include "platform/directory_trust.h"
 #include "platform/error.h"
 #include "platform/heap_overflow.h"
@@ -151,11 +153,11 @@ void LoadConfiguration(RunContext& ctx, const std::string& directory) {
 [[noreturn]] void NoCommandLine(RunContext& ctx) {
   ctx.console().ClearScreen();
   if (!ctx.fs().CanOpenForReading("Renegade.dat")) {
-    ShowErrorBox(ctx.console(), boxes::kMissingRenegadeDatNoArgs);
+    ShowErrorBox(ctx.console(), boxes::kMissingRenegadeDatNoArgs, LineAfterNoCommandLine(ctx));
   }
   LoadConfiguration(ctx, "");
   SysopLog(ctx).WriteErrorEntry({">> Error << - No command line specified"});
-  ShowErrorBox(ctx.console(), boxes::kNoCommandLine);
+  ShowErrorBox(ctx.console(), boxes::kNoCommandLine, LineAfterNoCommandLine(ctx));
 }
 
 void Run(const std::vector<std::string>& args, RunContext& ctx,
@@ -170,13 +172,13 @@ void Run(const std::vector<std::string>& args, RunContext& ctx,
   Console& console = ctx.console();
   console.ClearScreen();
   if (!ctx.fs().CanOpenForReading(ctx.bbs_directory + "Renegade.dat")) {
-    ShowErrorBox(console, boxes::kMissingRenegadeDat);
+    ShowErrorBox(console, boxes::kMissingRenegadeDat, LineAfterMissingConfig(ctx));
   }
   if (!ctx.fs().CanOpenForReading(kTemplateFile)) {
     console.ShowScreen(StatusScreen());
     LoadConfiguration(ctx, ctx.bbs_directory);
     SysopLog(ctx).WriteErrorEntry({">> Error << - Vestran.tpl not found"});
-    ShowErrorBox(console, boxes::kMissingTemplate);
+    ShowErrorBox(console, boxes::kMissingTemplate, LineAfterUnreadableFile(ctx, kTemplateFile));
   }
   console.ShowScreen(StatusScreen());
   LoadConfiguration(ctx, ctx.bbs_directory);
@@ -219,6 +221,11 @@ int RunVestran(const std::vector<std::string>& args, Platform& platform,
   std::string report;
   // Made now: when memory runs out, the end must not need more.
   std::string heap_overflow_report = HeapOverflowError().Report();
+  std::string heap_overflow_line =
+      DiagnosticLine(kProgram, std::string("cannot ") + kHeapOverflowWhere,
+                     WorkingDirectoryOf(platform.fs), HeapOverflowCause());
+  // The line for the sysop after the report or the box.
+  std::string detail;
   try {
     Run(args, ctx, jobs);
   } catch (const Refusal& e) {
@@ -227,16 +234,25 @@ int RunVestran(const std::vector<std::string>& args, Platform& platform,
     return e.status();
   } catch (const ProgramExit& e) {
     status = e.status();
+    detail = e.detail();
   } catch (const RunError& e) {
     status = e.code();
     report = e.Report();
-    if (!e.detail().empty()) ctx.notes.insert(ctx.notes.begin(), e.detail());
+    try {
+      detail = LineAfterRunError(ctx, e);
+    } catch (const std::bad_alloc&) {
+      // The report alone, then.
+    } catch (const RunError&) {
+      // Nor does a failed look stop the report.
+    }
   } catch (const std::bad_alloc&) {
     status = kHeapOverflow;
     report = std::move(heap_overflow_report);
+    detail = std::move(heap_overflow_line);
   }
   platform.console.Finish();
   if (!report.empty()) platform.console.ReportLine(report);
+  if (!detail.empty()) platform.console.ReportDiagnostic(detail);
   for (const std::string& note : ctx.notes) platform.console.ReportDiagnostic(note);
   WriteScreenDump(platform);
   // The first failure met decides, also over an error that ended the run

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "console/status_screen.h"
+#include "platform/diagnosis.h"
 #include "tests/testing/fake_bbs.h"
 
 namespace vestran {
@@ -150,7 +151,9 @@ TEST(StartupTest, MissingRenegadeDatInBbsDirectory) {
   ExpectBox(bbs, status, {1, kRenegadeLines, "", kAlarmTone});
   EXPECT_EQ(bbs.streams.error,
             "Renegade.dat file is missing\nare you sure you specified the \n"
-            "proper path to where its\nlocated?.                \n");
+            "proper path to where its\nlocated?.                \n"
+            "vestran: cannot read C:\\RGRenegade.dat: C:\\RGRenegade.dat: BBSDIR has no closing "
+            "backslash: give C:\\RG\\\n");
 }
 
 TEST(StartupTest, TooFewArgumentsWithoutRenegadeDat) {
@@ -179,7 +182,9 @@ TEST(StartupTest, TooFewArgumentsWithRenegadeDatLogsTheError) {
     EXPECT_EQ(bbs.console.screen().TextAt(36, 12, 78), std::string(43, ' '));
     EXPECT_EQ(bbs.streams.error,
               "Command line Error\nYou must specify a command line\nfor this program to work\n\n"
-              "Incase of difficulty check\nVESTRAN.DOC for details on the\ncommand line.\n");
+              "Incase of difficulty check\nVESTRAN.DOC for details on the\ncommand line.\n"
+              "vestran: no command line: .: usage: vestran SWITCH... BASENAME BBSDIR; see man "
+              "vestran\n");
   }
 }
 
@@ -215,24 +220,76 @@ TEST(StartupTest, FailedFileOperationsEndWithTheirErrorNumber) {
          std::string bytes = b.fs.Contents("C:\\RG\\Renegade.dat");
          b.fs.AddFile("C:\\RG\\Renegade.dat", bytes.substr(0, bytes.size() - 1));
        },
-       100, "Runtime error 100 at read C:\\RG\\Renegade.dat.\n", ""},
+       100,
+       "Runtime error 100 at read C:\\RG\\Renegade.dat.\n"
+       "vestran: cannot read C:\\RG\\Renegade.dat: C:\\RG\\Renegade.dat: disk read error\n",
+       ""},
       {"missing History.Dat", [](FakeBbs& b) { b.fs.RemoveFile("C:\\RG\\DATA\\History.Dat"); }, 2,
-       "Runtime error 2 at open C:\\RG\\DATA\\History.Dat.\n", ""},
+       "Runtime error 2 at open C:\\RG\\DATA\\History.Dat.\n"
+       "vestran: cannot open C:\\RG\\DATA\\History.Dat: C:\\RG\\DATA\\History.Dat: file not "
+       "found\n",
+       ""},
       {"empty History.Dat", [](FakeBbs& b) { b.fs.AddFile("C:\\RG\\DATA\\History.Dat", ""); }, 100,
-       "Runtime error 100 at read C:\\RG\\DATA\\History.Dat.\n", ""},
+       "Runtime error 100 at read C:\\RG\\DATA\\History.Dat.\n"
+       "vestran: cannot read C:\\RG\\DATA\\History.Dat: C:\\RG\\DATA\\History.Dat: disk read "
+       "error\n",
+       ""},
       {"missing Sysop.log", [](FakeBbs& b) { b.fs.RemoveFile(testing::kSysopLog); }, 2,
-       "Runtime error 2 at append C:\\RG\\LOGS\\Sysop.log.\n", ""},
+       "Runtime error 2 at append C:\\RG\\LOGS\\Sysop.log.\n"
+       "vestran: cannot append C:\\RG\\LOGS\\Sysop.log: C:\\RG\\LOGS\\Sysop.log: file not "
+       "found\n",
+       ""},
       {"full disk under the log", [](FakeBbs& b) { b.fs.LimitSize(testing::kSysopLog, 10); }, 101,
        // The log is cut back to where the start line began: no piece of it
        // is left for the BBS's next line to be glued to.
-       "Runtime error 101 at write C:\\RG\\LOGS\\Sysop.log.\n", ""},
+       "Runtime error 101 at write C:\\RG\\LOGS\\Sysop.log.\n"
+       "vestran: cannot write C:\\RG\\LOGS\\Sysop.log: C:\\RG\\LOGS\\Sysop.log: disk write "
+       "error\n",
+       ""},
       {"TextPath names no directory",
        [](FakeBbs& b) {
          ConfigRecord config = testing::SampleConfig();
          config.SetTextPath("C:\\NOWHERE\\");
          b.fs.AddFile("C:\\RG\\Renegade.dat", EncodeConfigFile(config));
        },
-       3, "Runtime error 3 at create C:\\NOWHERE\\B.ASC.\n", kStartLine},
+       3,
+       "Runtime error 3 at create C:\\NOWHERE\\B.ASC.\n"
+       "vestran: cannot create C:\\NOWHERE\\B.ASC: C:\\NOWHERE\\B.ASC: path not found\n",
+       kStartLine},
+      // A name built from an empty field is just the fixed file name, in
+      // the working directory.
+      {"DataPath empty",
+       [](FakeBbs& b) {
+         ConfigRecord config = testing::SampleConfig();
+         config.SetDataPath("");
+         b.fs.AddFile("C:\\RG\\Renegade.dat", EncodeConfigFile(config));
+       },
+       2,
+       "Runtime error 2 at open History.Dat.\n"
+       "vestran: cannot open History.Dat: History.Dat: DataPath in Renegade.dat is empty\n",
+       ""},
+      {"LogsPath empty",
+       [](FakeBbs& b) {
+         ConfigRecord config = testing::SampleConfig();
+         config.SetLogsPath("");
+         b.fs.AddFile("C:\\RG\\Renegade.dat", EncodeConfigFile(config));
+       },
+       2,
+       "Runtime error 2 at append Sysop.log.\n"
+       "vestran: cannot append Sysop.log: Sysop.log: LogsPath in Renegade.dat is empty\n",
+       ""},
+      // A file of the working directory is no name built from a field.
+      {"TextPath empty, the bulletin cannot be made",
+       [](FakeBbs& b) {
+         ConfigRecord config = testing::SampleConfig();
+         config.SetTextPath("");
+         b.fs.AddFile("C:\\RG\\Renegade.dat", EncodeConfigFile(config));
+         b.fs.FailOn("B.ASC", testing::FakeFileSystem::Op::kOpen, kAccessDenied);
+       },
+       5,
+       "Runtime error 5 at create B.ASC.\n"
+       "vestran: cannot create B.ASC: B.ASC: TextPath in Renegade.dat is empty\n",
+       kStartLine},
   };
   for (const Case& c : cases) {
     FakeBbs bbs;
@@ -393,7 +450,10 @@ TEST(StartupTest, OutOfMemoryIsRuntimeError203) {
   EXPECT_EQ(RunVestran(Args({"-L", "-S", "B", kBbsDir}), bbs.platform, kOutOfMemoryTable), 203);
   g_ran = nullptr;
   EXPECT_TRUE(ran.empty()) << "the run went on after the failure";
-  EXPECT_EQ(bbs.streams.error, "Runtime error 203 at allocate memory.\n");
+  EXPECT_EQ(bbs.streams.error,
+            "Runtime error 203 at allocate memory.\nvestran: cannot allocate "
+            "memory: .: " +
+                HeapOverflowCause() + "\n");
   EXPECT_EQ(bbs.Log(), kStartLine);
   EXPECT_EQ(bbs.fs.Contents("dump.bin").size(), 4002u);
 }

@@ -8,6 +8,7 @@
 #include "bbsdata/user_rewrite.h"
 #include "console/status_screen.h"
 #include "core/bulletin.h"
+#include "core/failure_lines.h"
 #include "core/sysop_log.h"
 #include "platform/cp437.h"
 #include "platform/file_io.h"
@@ -94,7 +95,8 @@ void RunBonusJob(RunContext& ctx) {
     LogErrorEntryWithFreshDate(
         ctx, {">> Error << - RandUSet.Dat not found",
               "Run the setup.exe program to correct this error", "Random User Bonus - Module"});
-    ShowErrorBox(console, boxes::kBonusSettings);
+    ShowErrorBox(console, boxes::kBonusSettings,
+                 LineAfterUnreadableFile(ctx, kBonusSettingsCheckName, kRunSetupHint));
   }
   SysopLog(ctx).WriteLines({std::string(1, cp437::kBlock) + " Random User Bonus Generated!"});
 

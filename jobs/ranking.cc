@@ -2,6 +2,7 @@
 
 #include "bbsdata/user_rewrite.h"
 #include "console/status_screen.h"
+#include "core/failure_lines.h"
 #include "jobs/command_interpreter.h"
 
 namespace vestran {
@@ -55,7 +56,8 @@ void RankUser(const RankTable& table, UserRecord& user) {
 void RunRankingJob(RunContext& ctx) {
   Console& console = ctx.console();
   if (!ctx.fs().CanOpenForReading(kRankTableFileName)) {
-    ShowErrorBox(console, boxes::kRankingSettings);
+    ShowErrorBox(console, boxes::kRankingSettings,
+                 LineAfterUnreadableFile(ctx, kRankTableFileName, kRunSetupHint));
   }
   const RankTable table = ReadRankTable(ctx.fs());
   MarkJobStarted(console, kRowRanking);

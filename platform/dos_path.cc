@@ -72,20 +72,20 @@ bool HasDrive(const std::string& name) {
 // ordinary names (no DOS file can be called so, so they are normally not
 // found).  On the mapped folder this keeps every name inside it: the host
 // never sees a ".." that could climb out of the drive.
-bool ResolveDotsOnDrive(std::vector<std::string>& parts) {
+DosPathWalk::End ResolveDotsOnDrive(std::vector<std::string>& parts) {
   std::vector<std::string> kept;
   for (std::string& part : parts) {
-    if (part.find(':') != std::string::npos) return false;
+    if (part.find(':') != std::string::npos) return DosPathWalk::End::kColonInName;
     if (part == ".") continue;
     if (part == "..") {
-      if (kept.empty()) return false;
+      if (kept.empty()) return DosPathWalk::End::kAboveDriveRoot;
       kept.pop_back();
       continue;
     }
     kept.push_back(std::move(part));
   }
   parts = std::move(kept);
-  return true;
+  return DosPathWalk::End::kResolved;
 }
 
 }  // namespace
@@ -132,38 +132,42 @@ bool MatchesDosPattern(const std::string& pattern, const std::string& name) {
          MatchesWildcards(pattern.substr(0, pattern.size() - 2).c_str(), name.c_str());
 }
 
-ResolvedPath ResolveDosPath(const std::string& dos_name, const Environment& env) {
-  ResolvedPath result;
+DosPathWalk WalkDosPath(const std::string& dos_name, const Environment& env) {
+  using End = DosPathWalk::End;
+  DosPathWalk walk;
   if (dos_name.find('\0') != std::string::npos) {
     // No name on the system holds a NUL, and the system would read the name
     // only up to it: another file than the one named.
-    result.error = kPathNotFound;
-    return result;
+    walk.end = End::kNulInName;
+    return walk;
   }
-  std::string base;
   std::vector<std::string> parts;
   if (HasDrive(dos_name)) {
+    walk.drive_variable = std::string("VESTRAN_DRIVE_") + AsciiUpper(dos_name[0]);
     parts = SplitComponents(dos_name.substr(2));
-    if (!ResolveDotsOnDrive(parts)) {
-      result.error = kPathNotFound;
-      return result;
-    }
-    std::optional<std::string> root =
-        env.Get(std::string("VESTRAN_DRIVE_") + AsciiUpper(dos_name[0]));
+    walk.end = ResolveDotsOnDrive(parts);
+    if (walk.end != End::kResolved) return walk;
+    std::optional<std::string> root = env.Get(walk.drive_variable);
     if (!root || root->empty()) {
-      result.error = kPathNotFound;
-      return result;
+      walk.end = End::kDriveUnset;
+      return walk;
     }
-    base = *root;
+    walk.base = *root;
   } else {
-    if (!dos_name.empty() && (dos_name[0] == '\\' || dos_name[0] == '/')) base = "/";
+    if (!dos_name.empty() && (dos_name[0] == '\\' || dos_name[0] == '/')) walk.base.assign(1, '/');
     parts = SplitComponents(dos_name);
   }
 
-  std::string path = base;
+  std::string path = walk.base;
+  // The rest of the name as spelled, from component `from` on.
+  auto spelled_from = [&](std::string dir, size_t from) {
+    for (size_t k = from; k < parts.size(); ++k) dir = Join(dir, parts[k]);
+    return dir;
+  };
   if (!path.empty() && !IsDirectory(path)) {
-    result.error = kPathNotFound;
-    return result;
+    walk.end = End::kDriveNotFound;
+    walk.host = spelled_from(path, 0);
+    return walk;
   }
   for (size_t i = 0; i < parts.size(); ++i) {
     const std::string& part = parts[i];
@@ -178,21 +182,37 @@ ResolvedPath ResolveDosPath(const std::string& dos_name, const Environment& env)
         found = true;
       }
     }
+    walk.reached = path;
+    walk.name = part;
     if (!last) {
       if (!found || !IsDirectory(candidate)) {
-        result.error = kPathNotFound;
-        return result;
+        walk.end = found ? End::kNotDirectory : End::kDirectoryMissing;
+        if (found) walk.entry = candidate;
+        walk.host = spelled_from(candidate, i + 1);
+        return walk;
       }
     } else {
-      result.exists = found;
+      walk.exists = found;
     }
     path = candidate;
   }
   if (parts.empty()) {
     // A bare drive or root names a directory, never a file.
-    result.exists = !path.empty();
+    walk.exists = !path.empty();
   }
-  result.host = path;
+  walk.host = path;
+  return walk;
+}
+
+ResolvedPath ResolveDosPath(const std::string& dos_name, const Environment& env) {
+  DosPathWalk walk = WalkDosPath(dos_name, env);
+  ResolvedPath result;
+  if (walk.end != DosPathWalk::End::kResolved) {
+    result.error = kPathNotFound;
+    return result;
+  }
+  result.host = std::move(walk.host);
+  result.exists = walk.exists;
   return result;
 }
 

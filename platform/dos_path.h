@@ -42,6 +42,42 @@ struct ResolvedPath {
 
 ResolvedPath ResolveDosPath(const std::string& dos_name, const Environment& env);
 
+// How far ResolveDosPath gets with a name, and where it stops: what a
+// message to the sysop needs to say why a name was not found.
+struct DosPathWalk {
+  enum class End {
+    kResolved,          // every directory found; `exists` tells about the last name
+    kNulInName,         // the name holds a NUL byte
+    kAboveDriveRoot,    // a ".." above the drive's root
+    kColonInName,       // a component holding a colon ("C:\RG\D:")
+    kDriveUnset,        // the drive's variable is not set or empty
+    kDriveNotFound,     // the drive's directory is missing or no directory
+    kDirectoryMissing,  // `name` is not an entry of `reached`
+    kNotDirectory,      // `name` is an entry of `reached`, but no directory
+  };
+  End end = End::kResolved;
+  // "VESTRAN_DRIVE_C" for a name on a drive, empty for one without.
+  std::string drive_variable;
+  // The drive's directory, or "/" or "" (the current directory) for a name
+  // without a drive.
+  std::string base;
+  // The Linux path of the deepest directory reached, and the component
+  // looked up in it last, as the program spelled it: the missing directory,
+  // the entry that is no directory, or (kResolved) the last name.  Both
+  // empty when nothing was looked up.
+  std::string reached;
+  std::string name;
+  // kNotDirectory: the Linux path of that entry, in its spelling on disk.
+  std::string entry;
+  // The Linux path the name stands for: the components found in their
+  // spelling on disk, the others as spelled.  Empty for a name that maps to
+  // no place (the first four ends that are not kResolved, kDriveUnset).
+  std::string host;
+  bool exists = false;  // kResolved: whether the last name was found
+};
+
+DosPathWalk WalkDosPath(const std::string& dos_name, const Environment& env);
+
 // Whether two names are equal without regard to ASCII case.
 bool EqualsIgnoringAsciiCase(const std::string& a, const std::string& b);
 

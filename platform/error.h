@@ -64,10 +64,16 @@ class RunError {
 class ProgramExit {
  public:
   explicit ProgramExit(int status) : status_(status) {}
+  // With a line for the sysop (DiagnosticLine) about why the run stopped,
+  // written after the final screen.
+  ProgramExit(int status, std::string detail) : status_(status), detail_(std::move(detail)) {}
   int status() const { return status_; }
+  // UTF-8, no line end; empty when there is nothing to add.
+  const std::string& detail() const { return detail_; }
 
  private:
   int status_;
+  std::string detail_;
 };
 
 // The exit statuses from sysexits.h, so that cron and systemd can tell them

@@ -17,6 +17,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/diagnosis.h"
+
 namespace vestran {
 
 // What a look at a name finds (FileSystem::Look).  Nothing is opened,
@@ -125,6 +127,14 @@ class FileSystem {
   // unmapped drive, a missing directory on the way).  This one (for file
   // systems without a Linux side) gives the name as it is.
   virtual std::string LinuxPath(const std::string& dos_name) { return dos_name; }
+
+  // Why an operation on `dos_name` that needed `need` failed with `code`
+  // (0: CanOpenForReading said no), for the line after a run-time error
+  // report or an error box (platform/diagnosis.h).  This one looks at
+  // nothing: the Linux path and the error's meaning.
+  virtual Diagnosis Diagnose(const std::string& dos_name, FileNeed /*need*/, int code) {
+    return {LinuxPath(dos_name), ErrorMeaning(code)};
+  }
 
   // Removes what a killed run of this program left in the current
   // directory under its temporary names (platform/temporary_file.h).  Only

@@ -1,6 +1,7 @@
 #include <new>
 
 #include "console/screen_dump.h"
+#include "platform/diagnosis.h"
 #include "platform/error.h"
 #include "platform/heap_overflow.h"
 #include "setup/editors.h"
@@ -67,6 +68,9 @@ int RunSetup(SetupContext& ctx) {
   ctx.fs.RemoveLeftoverTemporaries();
   // Made now: when memory runs out, the end must not need more.
   std::string heap_overflow_report = HeapOverflowError().Report();
+  std::string heap_overflow_line =
+      DiagnosticLine(kProgram, std::string("cannot ") + kHeapOverflowWhere,
+                     WorkingDirectoryOf(ctx.fs), HeapOverflowCause());
   try {
     RunMenu(ctx);
   } catch (const ProgramExit& e) {
@@ -74,10 +78,16 @@ int RunSetup(SetupContext& ctx) {
   } catch (const RunError& e) {
     status = e.code();
     report = e.Report();
-    if (!e.detail().empty()) notes.insert(notes.begin(), e.detail());
+    try {
+      // The line for the sysop after the report.
+      notes.insert(notes.begin(), RunErrorLine(kProgram, e, ctx.fs));
+    } catch (const std::bad_alloc&) {
+      // The report alone, then.
+    }
   } catch (const std::bad_alloc&) {
     status = kHeapOverflow;
     report = std::move(heap_overflow_report);
+    notes.insert(notes.begin(), std::move(heap_overflow_line));
   } catch (...) {
     // A signal, or anything unforeseen: the terminal is given back before
     // it goes on.

@@ -3,6 +3,7 @@
 #include <new>
 #include <optional>
 
+#include "platform/diagnosis.h"
 #include "platform/environment.h"
 #include "setup/editors.h"
 #include "tests/testing/fake_directory_trust.h"
@@ -191,9 +192,11 @@ TEST(SetupTest, BreakAndNumberErrorLeaveTheEarlierFiles) {
       {"break in the bonus", "b\r25\r\x03", 255, ""},
       {"break in the network list", "c\rC:\\FD\r1\r", 255, ""},
       {"number error in the bonus", "b\r25\r30min\r", 106,
-       "Runtime error 106 at number entry 30min.\n"},
+       "Runtime error 106 at number entry 30min.\n"
+       "vestran-setup: number entry 30min: .: invalid numeric format\n"},
       {"number outside 32 bits", "b\r4294967296\r", 106,
-       "Runtime error 106 at number entry 4294967296.\n"},
+       "Runtime error 106 at number entry 4294967296.\n"
+       "vestran-setup: number entry 4294967296: .: invalid numeric format\n"},
   };
   for (const FailureCase& c : cases) {
     SetupRun run(c.keys);
@@ -216,7 +219,9 @@ TEST(SetupTest, FileErrorEndsWithItsNumber) {
   run.fs.AddFile("RandUset.Dat", "1\r\n2\r\n");
   run.fs.FailOn(kBonusSettingsFile, FakeFileSystem::Op::kReplace, 101);
   EXPECT_EQ(run.Run(), 101);
-  EXPECT_EQ(run.streams.error, "Runtime error 101 at create RandUset.dat.\n");
+  EXPECT_EQ(run.streams.error,
+            "Runtime error 101 at create RandUset.dat.\n"
+            "vestran-setup: cannot create RandUset.dat: RandUset.dat: disk write error\n");
   EXPECT_EQ(run.fs.Contents(kBonusSettingsFile), "1\r\n2\r\n");
   EXPECT_EQ(run.keyboard.releases, 1);
 }
@@ -269,7 +274,10 @@ TEST(SetupTest, OutOfMemoryIsRuntimeError203) {
   StarvedKeyboard keyboard;
   SetupContext ctx{fs, env, console, keyboard};
   EXPECT_EQ(RunSetup(ctx), 203);
-  EXPECT_EQ(streams.error, "Runtime error 203 at allocate memory.\n");
+  EXPECT_EQ(streams.error,
+            "Runtime error 203 at allocate memory.\nvestran-setup: cannot allocate "
+            "memory: .: " +
+                HeapOverflowCause() + "\n");
   EXPECT_EQ(keyboard.releases, 1);
   EXPECT_TRUE(fs.Exists("screen.dmp"));
 }

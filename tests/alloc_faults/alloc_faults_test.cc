@@ -8,6 +8,7 @@
 #include <new>
 
 #include "core/startup.h"
+#include "platform/diagnosis.h"
 #include "setup/editors.h"
 #include "tests/testing/fake_bbs.h"
 #include "tests/testing/fakes.h"
@@ -44,7 +45,11 @@ class FailingAllocation {
   bool Reached() const { return allocations_to_failure == 0; }
 };
 
-constexpr char kReport[] = "Runtime error 203 at allocate memory.\n";
+// The report, then the line for the sysop (made before the run begins).
+std::string Report(const char* program) {
+  return std::string("Runtime error 203 at allocate memory.\n") + program +
+         ": cannot allocate memory: .: " + HeapOverflowCause() + "\n";
+}
 
 // What the entry returns, or -1 when std::bad_alloc escaped it: the entry's
 // first allocations come before its catch and its last ones (the screen
@@ -86,7 +91,7 @@ TEST(AllocationFaultsTest, EveryAllocationOfARunEndsItWith203) {
     }
     ++reached;
     EXPECT_EQ(status, 203) << "allocation " << nth;
-    EXPECT_EQ(bbs.streams.error, kReport) << "allocation " << nth;
+    EXPECT_EQ(bbs.streams.error, Report("vestran")) << "allocation " << nth;
   }
   EXPECT_GT(reached, 10);
 }
@@ -123,7 +128,7 @@ TEST(AllocationFaultsTest, EveryAllocationOfASetupSessionEndsItWith203) {
     }
     ++reached;
     EXPECT_EQ(status, 203) << "allocation " << nth;
-    EXPECT_EQ(streams.error, kReport) << "allocation " << nth;
+    EXPECT_EQ(streams.error, Report("vestran-setup")) << "allocation " << nth;
   }
   EXPECT_GT(reached, 10);
 }

@@ -213,7 +213,10 @@ TEST(BulletinsE2eTest, ABirthdayListWithoutUsersEndsTheRunWithTheReadError) {
   tree.Write("C:\\RG\\DATA\\USERS.DAT", EncodeUserFile({User("", "08/14/94")}));
   RunResult run = tree.RunVestran({"-I", "-B", "-S", "BULL1", "C:\\RG\\"});
   EXPECT_EQ(run.status, 100);
-  EXPECT_EQ(run.err, "Runtime error 100 at read C:\\RG\\DATA\\Users.dat.\n");
+  EXPECT_EQ(run.err, tree.Expand("Runtime error 100 at read C:\\RG\\DATA\\Users.dat.\n"
+                                 "vestran: cannot read C:\\RG\\DATA\\Users.dat: "
+                                 "$C/RG/DATA/USERS.DAT: disk read error, or a read past the end "
+                                 "(the file is 1567 bytes)\n"));
   // The account screen is whole; the birthday list stops after its first
   // border; the statistics never run and no completion line is logged.
   const std::string plain_account_info =

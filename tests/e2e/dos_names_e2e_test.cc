@@ -71,7 +71,9 @@ TEST(DosNamesE2eTest, ConfigurationOfALaterReleaseEndsInTheFileError) {
   RunResult run = tree.RunVestran({"-L", "BULL1", "C:\\RG\\"});
 
   EXPECT_EQ(run.status, 2);
-  EXPECT_EQ(run.err, "Runtime error 2 at open 1History.Dat.\n");
+  EXPECT_EQ(run.err, tree.Expand("Runtime error 2 at open 1History.Dat.\n"
+                                 "vestran: cannot open 1History.Dat: $WORK/1History.Dat: no file "
+                                 "1History.Dat in $WORK\n"));
   EXPECT_EQ(tree.Read("C:\\RG\\LOGS\\Sysop.log"), "");
 }
 
@@ -88,11 +90,21 @@ TEST(DosNamesE2eTest, OverlongLogsPathIsReadWithinItsField) {
   RunResult run = tree.RunVestran({"-L", "BULL1", "C:\\RG\\"});
 
   EXPECT_EQ(run.status, 3);
+  const size_t report_end = run.err.find('\n') + 1;
+  const std::string report = run.err.substr(0, report_end);
+  const std::string line = run.err.substr(report_end);
   const std::string head = "Runtime error 3 at append ";
   const std::string tail = "Sysop.log.\n";
-  ASSERT_GT(run.err.size(), head.size() + tail.size());
-  EXPECT_EQ(run.err.substr(0, head.size()), head);
-  EXPECT_EQ(run.err.substr(run.err.size() - tail.size()), tail);
+  ASSERT_GT(report.size(), head.size() + tail.size());
+  EXPECT_EQ(report.substr(0, head.size()), head);
+  EXPECT_EQ(report.substr(report.size() - tail.size()), tail);
+  // The line for the sysop shows the NUL byte as "?".
+  const std::string line_head = "vestran: cannot append ";
+  const std::string line_tail = ": the name holds a NUL byte\n";
+  ASSERT_GT(line.size(), line_head.size() + line_tail.size());
+  EXPECT_EQ(line.substr(0, line_head.size()), line_head);
+  EXPECT_EQ(line.substr(line.size() - line_tail.size()), line_tail);
+  EXPECT_EQ(line.find('\0'), std::string::npos);
   EXPECT_EQ(Entries(tree.work()), (std::set<std::string>{"1History.Dat", "Vestran.tpl"}));
 }
 

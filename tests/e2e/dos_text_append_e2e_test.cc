@@ -98,7 +98,11 @@ TEST(DosTextAppendE2eTest, FailedSysopLogAppendLeavesTheLogAsItWas) {
       run = tree.RunVestran({"-X", "BULL1", "C:\\RG\\"});
     }
     EXPECT_EQ(run.status, 101);
-    EXPECT_EQ(run.err, "Runtime error 101 at write C:\\RG\\LOGS\\Sysop.log.\n");
+    EXPECT_EQ(run.err, tree.Expand("Runtime error 101 at write C:\\RG\\LOGS\\Sysop.log.\n"
+                                   "vestran: cannot write C:\\RG\\LOGS\\Sysop.log: "
+                                   "$C/RG/LOGS/Sysop.log: disk write error; a file-size limit "
+                                   "(ulimit -f) of ") +
+                           std::to_string(log.size() + 10) + " bytes is set\n");
     EXPECT_TRUE(testing::SameBytes(tree.Read(kLog), log));
 
     // The start line fits in place of the 0x1A, the completion line does not.

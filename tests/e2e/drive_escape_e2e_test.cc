@@ -145,8 +145,10 @@ TEST(DriveEscapeE2eTest, NoJobReachesTheFilesBesideTheDrive) {
       EXPECT_EQ(run.status, 3);
       const std::string failed = c.failed;
       const size_t space = failed.find(' ');
-      EXPECT_EQ(run.err, "Runtime error 3 at " + failed.substr(0, space + 1) + outside +
-                             failed.substr(space + 1) + ".\n");
+      const std::string name = outside + failed.substr(space + 1);
+      EXPECT_EQ(run.err, "Runtime error 3 at " + failed.substr(0, space + 1) + name +
+                             ".\nvestran: cannot " + failed.substr(0, space + 1) + name + ": " +
+                             name + ": \"..\" goes above the root of drive C:\n");
       EXPECT_EQ(tree.OutsideFiles(), before);
       // Nothing was copied from outside, and the drive's own users were
       // not reached either.

@@ -99,6 +99,17 @@ std::vector<std::string> Tree::RunEnvironment(const std::map<std::string, std::s
   return strings;
 }
 
+std::string Tree::Expand(std::string text) const {
+  for (const auto& [token, value] : {std::pair<std::string, const std::string&>{"$C", drive_c_},
+                                     std::pair<std::string, const std::string&>{"$WORK", work_},
+                                     std::pair<std::string, const std::string&>{"$ROOT", root_}}) {
+    for (size_t at = 0; (at = text.find(token, at)) != std::string::npos; at += value.size()) {
+      text.replace(at, token.size(), value);
+    }
+  }
+  return text;
+}
+
 std::string Tree::Path(const std::string& name) const {
   std::string rest = name;
   std::string base = work_;

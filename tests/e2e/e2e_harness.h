@@ -46,6 +46,9 @@ class Tree {
   // The Linux path of a DOS name (see above); directories on the way are
   // taken with the spelling given.
   std::string Path(const std::string& name) const;
+  // `text` with "$C" standing for drive_c(), "$WORK" for work() and "$ROOT"
+  // for root(): expected lines that name Linux paths.
+  std::string Expand(std::string text) const;
   void Write(const std::string& name, const std::string& bytes);
   std::string Read(const std::string& name) const;
   bool Exists(const std::string& name) const;

@@ -158,14 +158,15 @@ TEST(HostileFilesE2eTest, LinkAnotherAccountPlantedIsNotReadThrough) {
     int status;
     std::string report;  // the report line, or the box, on standard error
     bool detail;         // followed by the line that names the link
+    const char* box_of;  // the name the box's line names, for a box
   };
   const Case cases[] = {
       {"C:\\RG\\DATA\\Laston.dat", "-L", 5, "Runtime error 5 at open C:\\RG\\DATA\\Laston.dat.\n",
-       true},
+       true, nullptr},
       {"VESTRAN.DAT", "-Q", 0,
        "FILE MISSING ERROR\nplease make sure the VESTRAN.DAT\nfile is in the same directory\n"
        "as your VESTRAN program   \n",
-       false},
+       false, "Vestran.dat"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -182,7 +183,13 @@ TEST(HostileFilesE2eTest, LinkAnotherAccountPlantedIsNotReadThrough) {
                                          ": a symbolic link owned by " + AccountOf(kOtherAccount) +
                                          ", in a directory owned by root; remove it or "
                                          "make it yours\n"
-                                   : ""));
+                                   : "vestran: cannot read " + std::string(c.box_of) + ": " +
+                                         tree.Path(c.name) +
+                                         ": a link another account made: a symbolic link owned "
+                                         "by " +
+                                         AccountOf(kOtherAccount) +
+                                         ", in a directory owned by root; remove it or make it "
+                                         "yours\n"));
     EXPECT_EQ(tree.Read("C:\\RG\\TEXT\\BULL1.ASC").find("secret"), std::string::npos);
   }
 }
@@ -195,35 +202,49 @@ TEST(HostileFilesE2eTest, FifoInThePlaceOfAFileEndsTheRunAtOnce) {
     const char* job;
     int status;
     std::string err;
+    // What the line after the report or the box says failed, before the
+    // FIFO's path.
+    const char* what;
   };
   const std::string setup_box = "Please Run the setup program to";
   const Case cases[] = {
-      {"C:\\RG\\DATA\\Laston.dat", "-L", 5, "Runtime error 5 at open C:\\RG\\DATA\\Laston.dat.\n"},
+      {"C:\\RG\\DATA\\Laston.dat", "-L", 5, "Runtime error 5 at open C:\\RG\\DATA\\Laston.dat.\n",
+       "open C:\\RG\\DATA\\Laston.dat"},
       {"VESTRAN.TPL", "-S", 0,
        "FILE MISSING ERROR\nVESTRAN.TPL missing \nplease make sure this file\n"
-       "is in the same directory as\nVESTRAN.EXE is in\n"},
-      {"Color.dat", "-L", 5, "Runtime error 5 at open Color.dat.\n"},
-      {"SYSTEM.DAT", "-S", 5, "Runtime error 5 at open system.dat.\n"},
-      {"C:\\RG\\DATA\\HISTORY.DAT", "-S", 5,
-       "Runtime error 5 at open C:\\RG\\DATA\\History.Dat.\n"},
-      {"C:\\RG\\DATA\\USERS.DAT", "-R", 5, "Runtime error 5 at open C:\\RG\\DATA\\Users.dat.\n"},
-      {"C:\\RG\\DATA\\USERS.DAT", "-M", 5, "Runtime error 5 at open C:\\RG\\DATA\\USERS.DAT.\n"},
+       "is in the same directory as\nVESTRAN.EXE is in\n",
+       "read Vestran.tpl"},
+      {"Color.dat", "-L", 5, "Runtime error 5 at open Color.dat.\n", "open Color.dat"},
+      {"SYSTEM.DAT", "-S", 5, "Runtime error 5 at open system.dat.\n", "open system.dat"},
+      {"C:\\RG\\DATA\\HISTORY.DAT", "-S", 5, "Runtime error 5 at open C:\\RG\\DATA\\History.Dat.\n",
+       "open C:\\RG\\DATA\\History.Dat"},
+      {"C:\\RG\\DATA\\USERS.DAT", "-R", 5, "Runtime error 5 at open C:\\RG\\DATA\\Users.dat.\n",
+       "open C:\\RG\\DATA\\Users.dat"},
+      {"C:\\RG\\DATA\\USERS.DAT", "-M", 5, "Runtime error 5 at open C:\\RG\\DATA\\USERS.DAT.\n",
+       "open C:\\RG\\DATA\\USERS.DAT"},
       {"PLEVORIN.CFG", "-M", 0,
-       "Error 105 - Program File\nError, Please run the\nsetup program to setup\nthe Plevorin.\n"},
+       "Error 105 - Program File\nError, Please run the\nsetup program to setup\nthe Plevorin.\n",
+       "read Plevorin.Cfg"},
       {"RandUset.Dat", "-R", 0,
        "SETUP ERROR       \nPlease Run the setup program to\nsetup this function *RANDOM "
-       "BONUS*\n"},
+       "BONUS*\n",
+       "read RandUset.Dat"},
       {"FDNET.DAT", "-F", 0,
-       "SETUP ERROR\nPleae run the setup program to\nsetup this function *FD IN/OUTBOUND MAIL\n"},
-      {"C:\\FD\\LASTCALL.FD", "-F", 5, "Runtime error 5 at open C:\\FD\\Lastcall.FD.\n"},
+       "SETUP ERROR\nPleae run the setup program to\nsetup this function *FD IN/OUTBOUND MAIL\n",
+       "read Fdnet.dat"},
+      {"C:\\FD\\LASTCALL.FD", "-F", 5, "Runtime error 5 at open C:\\FD\\Lastcall.FD.\n",
+       "open C:\\FD\\Lastcall.FD"},
       {"VESTRAN.DAT", "-Q", 0,
        "FILE MISSING ERROR\nplease make sure the VESTRAN.DAT\nfile is in the same directory\n"
-       "as your VESTRAN program   \n"},
-      {"Vestran.qts", "-Q", 5, "Runtime error 5 at open Vestran.qts.\n"},
-      {"C:\\RG\\LOGS\\SYSOP.LOG", "-S", 5, "Runtime error 5 at append C:\\RG\\LOGS\\Sysop.log.\n"},
+       "as your VESTRAN program   \n",
+       "read Vestran.dat"},
+      {"Vestran.qts", "-Q", 5, "Runtime error 5 at open Vestran.qts.\n", "open Vestran.qts"},
+      {"C:\\RG\\LOGS\\SYSOP.LOG", "-S", 5, "Runtime error 5 at append C:\\RG\\LOGS\\Sysop.log.\n",
+       "append C:\\RG\\LOGS\\Sysop.log"},
       {"C:\\RG\\RENEGADE.DAT", "-S", 1,
        "Renegade.dat file is missing\nare you sure you specified the \nproper path to where its\n"
-       "located?.                \n"},
+       "located?.                \n",
+       "read C:\\RG\\Renegade.dat"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.name) + " " + c.job);
@@ -236,7 +257,8 @@ TEST(HostileFilesE2eTest, FifoInThePlaceOfAFileEndsTheRunAtOnce) {
 
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
     EXPECT_EQ(run.status, c.status);
-    EXPECT_EQ(run.err, c.err);
+    EXPECT_EQ(run.err, c.err + "vestran: cannot " + c.what + ": " + tree.Path(c.name) +
+                           ": a FIFO, not a regular file\n");
     struct stat st;
     ASSERT_EQ(::lstat(tree.Path(c.name).c_str(), &st), 0);
     EXPECT_TRUE(S_ISFIFO(st.st_mode));

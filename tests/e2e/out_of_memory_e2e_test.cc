@@ -30,9 +30,11 @@ constexpr bool kSanitized = false;
 constexpr long kStep = 64 * 1024;
 constexpr char kReport[] = "Runtime error 203 at allocate memory.\n";
 
-// Every job, over the sample BBS, within `limit` bytes of address space.
-RunResult RunWithin(long limit) {
+// Every job, over the sample BBS, within `limit` bytes of address space;
+// `work` gets the run's working directory.
+RunResult RunWithin(long limit, std::string* work = nullptr) {
   Tree tree;
+  if (work != nullptr) *work = tree.work();
   WriteSampleTree(tree, std::chrono::year_month_day(std::chrono::year(1994) / 8 / 14));
   return tree.Run("/usr/bin/prlimit",
                   {"--as=" + std::to_string(limit), VESTRAN_BIN, "-L", "-S", "-Q", "-I", "-B", "-F",
@@ -62,11 +64,20 @@ TEST(OutOfMemoryE2eTest, EveryLimitBelowWhatTheRunNeedsGives203) {
   // status 73, the first failure met.
   int ended_with_203 = 0;
   for (long limit = passes - kStep; limit > 0; limit -= kStep) {
-    RunResult run = RunWithin(limit);
+    std::string work;
+    RunResult run = RunWithin(limit, &work);
     if (NotLoaded(run)) break;
+    // The report, then the line for the sysop (but not from the last
+    // resort, which has nothing to make it with: platform/heap_overflow.h),
+    // then a line for each archive that ran short.
+    const std::string memory_line =
+        "vestran: cannot allocate memory: " + work +
+        ": memory ran out under the address-space limit (ulimit -v) of " +
+        std::to_string(limit / 1024) + " kB\n";
     std::string rest = run.err;
     const bool reported = rest.rfind(kReport, 0) == 0;
     if (reported) rest.erase(0, sizeof kReport - 1);
+    if (reported && rest.rfind(memory_line, 0) == 0) rest.erase(0, memory_line.size());
     int archives = 0;
     for (size_t end; (end = rest.find('\n')) != std::string::npos; rest.erase(0, end + 1)) {
       const std::string line = rest.substr(0, end);

@@ -105,20 +105,30 @@ TEST(QuoteE2eTest, FailuresEndTheRunWithTheirErrorNumber) {
     std::string thoughts;  // "" removes the file
     std::string taglines;
     int status;
-    std::string report;
+    std::string report;  // the report and the line for the sysop ($WORK: Tree::Expand)
     std::string bulletin;
   };
   const std::string ok_thoughts = "~T~" + Dots(307);
   const std::string ok_taglines = "~Q~" + Dots(1548);
   const Case cases[] = {
-      {"tagline file missing", ok_thoughts, "", 2, "Runtime error 2 at open Vestran.qts.\n",
+      {"tagline file missing", ok_thoughts, "", 2,
+       "Runtime error 2 at open Vestran.qts.\n"
+       "vestran: cannot open Vestran.qts: $WORK/Vestran.qts: no file Vestran.qts in $WORK\n",
        "%CL\r\n"},
       {"thought file shorter than its margin", Dots(309), ok_taglines, 100,
-       "Runtime error 100 at read Vestran.Dat.\n", ""},
+       "Runtime error 100 at read Vestran.Dat.\n"
+       "vestran: cannot read Vestran.Dat: $WORK/Vestran.dat: disk read error, or a read past the "
+       "end (the file is 309 bytes)\n",
+       ""},
       {"tagline file shorter than its margin", ok_thoughts, Dots(1550), 100,
-       "Runtime error 100 at read Vestran.qts.\n", "%CL\r\n"},
+       "Runtime error 100 at read Vestran.qts.\n"
+       "vestran: cannot read Vestran.qts: $WORK/Vestran.qts: disk read error, or a read past the "
+       "end (the file is 1550 bytes)\n",
+       "%CL\r\n"},
       {"no closing tilde", "~T" + Dots(308), ok_taglines, 100,
-       "Runtime error 100 at read Vestran.Dat.\n",
+       "Runtime error 100 at read Vestran.Dat.\n"
+       "vestran: cannot read Vestran.Dat: $WORK/Vestran.dat: disk read error, or a read past the "
+       "end (the file is 310 bytes)\n",
        "%CL\r\n" + bytes::kBanner + bytes::kRule +
            bytes::TitleFor("The Random thought for : ", "Vestran Test BBS") + bytes::kRule +
            "|15T" + Dots(308)},
@@ -130,7 +140,7 @@ TEST(QuoteE2eTest, FailuresEndTheRunWithTheirErrorNumber) {
     if (!c.taglines.empty()) tree.Write("Vestran.qts", c.taglines);
     RunResult run = tree.RunVestran({"-Q", "BULL1", "C:\\RG\\"});
     EXPECT_EQ(run.status, c.status) << c.what;
-    EXPECT_EQ(run.err, c.report) << c.what;
+    EXPECT_EQ(run.err, tree.Expand(c.report)) << c.what;
     EXPECT_EQ(tree.Read(kBulletin), c.bulletin) << c.what;
     // The log line comes before the bulletin; no completion line follows.
     EXPECT_EQ(MaskedLog(tree), kStartLine + kQuoteLine) << c.what;
@@ -284,23 +294,36 @@ TEST(FrontDoorE2eTest, FailuresEndTheRunWithTheirErrorNumber) {
     bool remove;
     std::string bytes;
     int status;
-    std::string report;
+    std::string report;  // the report and the line for the sysop ($C, $WORK: Tree::Expand)
     std::string bulletin;
   };
   const std::string through_inbound =
       kMailHeader + kOutboundLines + bytes::kRule + kInboundLines + bytes::kRule;
   const Case cases[] = {
       {"zone that is no number", "FDNET.dAT", false, NetworkListFile("1", ""), 106,
-       "Runtime error 106 at read FdNet.dat.\n", kMailHeader},
-      {"colour file missing", "Color.dat", true, "", 2, "Runtime error 2 at open Color.Dat.\n",
+       "Runtime error 106 at read FdNet.dat.\n"
+       "vestran: cannot read FdNet.dat: $WORK/FDNET.dAT: a value in the file is not a number\n",
+       kMailHeader},
+      {"colour file missing", "Color.dat", true, "", 2,
+       "Runtime error 2 at open Color.Dat.\n"
+       "vestran: cannot open Color.Dat: $WORK/Color.Dat: no file Color.Dat in $WORK\n",
        kMailHeader},
       {"empty outbound history", "C:\\FD\\Outbound.his", false, "", 100,
-       "Runtime error 100 at read C:\\FD\\Outbound.his.\n", kMailHeader},
+       "Runtime error 100 at read C:\\FD\\Outbound.his.\n"
+       "vestran: cannot read C:\\FD\\Outbound.his: $C/FD/Outbound.his: disk read error, or a read "
+       "past the end (the file is 0 bytes)\n",
+       kMailHeader},
       {"Lastcall.FD missing", "C:\\FD\\Lastcall.FD", true, "", 2,
-       "Runtime error 2 at open C:\\FD\\Lastcall.FD.\n", through_inbound},
+       "Runtime error 2 at open C:\\FD\\Lastcall.FD.\n"
+       "vestran: cannot open C:\\FD\\Lastcall.FD: $C/FD/Lastcall.FD: no file Lastcall.FD in "
+       "$C/FD\n",
+       through_inbound},
       {"Lastcall.FD of six records", "C:\\FD\\Lastcall.FD", false,
        EncodeMailerStatsFile(std::vector<MailerStatsRecord>(6)), 100,
-       "Runtime error 100 at read C:\\FD\\Lastcall.FD.\n", through_inbound},
+       "Runtime error 100 at read C:\\FD\\Lastcall.FD.\n"
+       "vestran: cannot read C:\\FD\\Lastcall.FD: $C/FD/Lastcall.FD: disk read error, or a read "
+       "past the end (the file is 168 bytes)\n",
+       through_inbound},
   };
   for (const Case& c : cases) {
     Tree tree;
@@ -313,7 +336,7 @@ TEST(FrontDoorE2eTest, FailuresEndTheRunWithTheirErrorNumber) {
     }
     RunResult run = tree.RunVestran({"-F", "BULL1", "C:\\RG\\"});
     EXPECT_EQ(run.status, c.status) << c.what;
-    EXPECT_EQ(run.err, c.report) << c.what;
+    EXPECT_EQ(run.err, tree.Expand(c.report)) << c.what;
     EXPECT_EQ(tree.Read(kBulletin), c.bulletin) << c.what;
     EXPECT_EQ(MaskedLog(tree), kStartLine) << c.what;
   }

@@ -1,8 +1,10 @@
 // vestran-setup driven as a sysop would: keys through a pipe (a script) and
 // through a pseudo-terminal (raw-mode entry, the terminal given back).
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <pty.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -143,9 +145,11 @@ TEST(SetupE2eTest, EndOfInputAndNumberErrorLeaveTheEarlierFile) {
       {"ctrl-c in the script", "c\nC:\\FD\n1\x03\n\n\n", 255, ""},
       {"end of the script in a number", "b\n25\n\n\n", 255, ""},
       {"word that is not a number", "b\n12abc\n30\n", 106,
-       "Runtime error 106 at number entry 12abc.\n"},
+       "Runtime error 106 at number entry 12abc.\n"
+       "vestran-setup: number entry 12abc: $WORK: invalid numeric format\n"},
       {"number beyond 32 bits", "b\n25\n$100000000\n", 106,
-       "Runtime error 106 at number entry $100000000.\n"},
+       "Runtime error 106 at number entry $100000000.\n"
+       "vestran-setup: number entry $100000000: $WORK: invalid numeric format\n"},
   };
   for (const FailureCase& c : cases) {
     Tree tree;
@@ -154,7 +158,7 @@ TEST(SetupE2eTest, EndOfInputAndNumberErrorLeaveTheEarlierFile) {
     tree.Write("FDNET.dAT", "old list\r\n");
     RunResult run = RunPiped(tree, c.keys);
     EXPECT_EQ(run.status, c.status) << c.name;
-    EXPECT_EQ(run.err, c.err) << c.name;
+    EXPECT_EQ(run.err, tree.Expand(c.err)) << c.name;
     EXPECT_EQ(tree.Read("Plevorin.cfg"), "old table\r\n") << c.name;
     EXPECT_EQ(tree.Read("RandUset.dat"), "1\r\n2\r\n") << c.name;
     EXPECT_EQ(tree.Read("FDNET.dAT"), "old list\r\n") << c.name;
@@ -181,13 +185,25 @@ TEST(SetupE2eTest, FileThatCannotBeReplacedEndsWithItsError) {
   tree.MakeDir("RandUset.dat");
   RunResult run = RunPiped(tree, "b\n25\n30\n");
   EXPECT_EQ(run.status, 5);
-  EXPECT_EQ(run.err, "Runtime error 5 at rename RandUset.dat.\n");
+  EXPECT_EQ(run.err, tree.Expand("Runtime error 5 at rename RandUset.dat.\n"
+                                 "vestran-setup: cannot rename RandUset.dat: $WORK/RandUset.dat: a "
+                                 "directory, not a file\n"));
   // No temporary file is left behind.
   EXPECT_EQ(WorkFiles(tree), std::vector<std::string>{"RandUset.dat"});
 }
 
 // The three editors, each with the file it writes (as the program spells
 // it), the keys of a short entry and what that entry writes.
+// "owner NAME, group NAME" of the file at `path`.
+std::string OwnerAndGroupOf(const std::string& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return "";
+  const struct passwd* pw = ::getpwuid(st.st_uid);
+  const struct group* gr = ::getgrgid(st.st_gid);
+  return std::string("owner ") + (pw ? pw->pw_name : std::to_string(st.st_uid)) + ", group " +
+         (gr ? gr->gr_name : std::to_string(st.st_gid));
+}
+
 struct EditorCase {
   const char* file;
   std::string keys;
@@ -228,7 +244,10 @@ TEST(SetupE2eTest, ReadOnlySettingsFileIsRefusedAndLeft) {
         run = RunPiped(tree, c.keys);
       }
       EXPECT_EQ(run.status, 5);
-      EXPECT_EQ(run.err, "Runtime error 5 at create " + std::string(c.file) + ".\n");
+      EXPECT_EQ(run.err, "Runtime error 5 at create " + std::string(c.file) +
+                             ".\nvestran-setup: cannot create " + c.file + ": " + path +
+                             ": the file is read-only (" + OwnerAndGroupOf(path) +
+                             ", mode 0444)\n");
       EXPECT_EQ(tree.Read(c.file), "the sysop's settings\r\n");
       EXPECT_EQ(WorkFiles(tree), std::vector<std::string>{c.file});
     }

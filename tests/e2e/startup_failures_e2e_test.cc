@@ -85,18 +85,35 @@ struct BoxCase {
   int status;
   const Box* box;
   const char* err;
+  // The line for the sysop after the box ($C, $WORK, $ROOT: Tree::Expand).
+  const char* line;
   const char* log_error;  // the entry's error line; null when the log stays untouched
 };
 
 const BoxCase kBoxCases[] = {
-    {"NoArguments", {}, nullptr, 1, &kMissingRenegadeBox, kMissingRenegadeErr, nullptr},
-    {"OneArgument", {"-L"}, nullptr, 1, &kMissingRenegadeBox, kMissingRenegadeErr, nullptr},
+    {"NoArguments",
+     {},
+     nullptr,
+     1,
+     &kMissingRenegadeBox,
+     kMissingRenegadeErr,
+     "vestran: no command line: $WORK: usage: vestran SWITCH... BASENAME BBSDIR; see man vestran\n",
+     nullptr},
+    {"OneArgument",
+     {"-L"},
+     nullptr,
+     1,
+     &kMissingRenegadeBox,
+     kMissingRenegadeErr,
+     "vestran: no command line: $WORK: usage: vestran SWITCH... BASENAME BBSDIR; see man vestran\n",
+     nullptr},
     {"TwoArguments",
      {"-L", "BULL1"},
      nullptr,
      1,
      &kMissingRenegadeBox,
      kMissingRenegadeErr,
+     "vestran: no command line: $WORK: usage: vestran SWITCH... BASENAME BBSDIR; see man vestran\n",
      nullptr},
     {"NoArgumentsRenegadeDatHere",
      {},
@@ -104,6 +121,7 @@ const BoxCase kBoxCases[] = {
      0,
      &kNoCommandLineBox,
      kNoCommandLineErr,
+     "vestran: no command line: $WORK: usage: vestran SWITCH... BASENAME BBSDIR; see man vestran\n",
      ">> Error << - No command line specified"},
     {"OneArgumentRenegadeDatHere",
      {"-L"},
@@ -111,6 +129,7 @@ const BoxCase kBoxCases[] = {
      0,
      &kNoCommandLineBox,
      kNoCommandLineErr,
+     "vestran: no command line: $WORK: usage: vestran SWITCH... BASENAME BBSDIR; see man vestran\n",
      ">> Error << - No command line specified"},
     {"TwoArgumentsRenegadeDatHere",
      {"-L", "BULL1"},
@@ -118,6 +137,7 @@ const BoxCase kBoxCases[] = {
      0,
      &kNoCommandLineBox,
      kNoCommandLineErr,
+     "vestran: no command line: $WORK: usage: vestran SWITCH... BASENAME BBSDIR; see man vestran\n",
      ">> Error << - No command line specified"},
     {"RenegadeDatMissingFromBbsDirectory",
      {"-L", "BULL1", "C:\\RG\\"},
@@ -129,6 +149,8 @@ const BoxCase kBoxCases[] = {
      1,
      &kMissingRenegadeBox,
      kMissingRenegadeErr,
+     "vestran: cannot read C:\\RG\\Renegade.dat: $C/RG/Renegade.dat: no file Renegade.dat in "
+     "$C/RG\n",
      nullptr},
     {"BbsDirectoryWithoutBackslash",  // looks for C:\RGRenegade.dat
      {"-L", "BULL1", "C:\\RG"},
@@ -136,6 +158,8 @@ const BoxCase kBoxCases[] = {
      1,
      &kMissingRenegadeBox,
      kMissingRenegadeErr,
+     "vestran: cannot read C:\\RGRenegade.dat: $C/RGRenegade.dat: BBSDIR has no closing "
+     "backslash: give C:\\RG\\\n",
      nullptr},
     {"TemplateMissing",
      {"-L", "BULL1", "C:\\RG\\"},
@@ -143,6 +167,7 @@ const BoxCase kBoxCases[] = {
      0,
      &kMissingTemplateBox,
      kMissingTemplateErr,
+     "vestran: cannot read Vestran.tpl: $WORK/Vestran.tpl: no file Vestran.tpl in $WORK\n",
      ">> Error << - Vestran.tpl not found"},
     {"DriveNotMapped",
      {"-L", "BULL1", "C:\\RG\\"},
@@ -150,6 +175,8 @@ const BoxCase kBoxCases[] = {
      1,
      &kMissingRenegadeBox,
      kMissingRenegadeErr,
+     "vestran: cannot read C:\\RG\\Renegade.dat: C:\\RG\\Renegade.dat: VESTRAN_DRIVE_C is not "
+     "set\n",
      nullptr},
     {"DriveMappedToAFolderWithoutTheTree",
      {"-L", "BULL1", "C:\\RG\\"},
@@ -160,6 +187,8 @@ const BoxCase kBoxCases[] = {
      1,
      &kMissingRenegadeBox,
      kMissingRenegadeErr,
+     "vestran: cannot read C:\\RG\\Renegade.dat: $WORK/elsewhere/RG/Renegade.dat: no "
+     "directory RG in $WORK/elsewhere\n",
      nullptr},
     {"DriveMappedToAMissingFolder",
      {"-L", "BULL1", "C:\\RG\\"},
@@ -167,6 +196,8 @@ const BoxCase kBoxCases[] = {
      1,
      &kMissingRenegadeBox,
      kMissingRenegadeErr,
+     "vestran: cannot read C:\\RG\\Renegade.dat: $ROOT/no-such-folder/RG/Renegade.dat: "
+     "VESTRAN_DRIVE_C is $ROOT/no-such-folder: no directory no-such-folder in $ROOT\n",
      nullptr},
 };
 
@@ -184,7 +215,7 @@ TEST_P(BoxTest, ShowsTheBoxLogsTheEntryAndExits) {
   RunResult run = tree.RunVestran(c.args, env);
 
   EXPECT_EQ(run.status, c.status);
-  EXPECT_EQ(run.err, c.err);
+  EXPECT_EQ(run.err, c.err + tree.Expand(c.line));
   EXPECT_EQ(run.out, "");
   if (c.log_error != nullptr) {
     ExpectErrorEntry(tree.Read(kSysopLog), c.log_error);
@@ -205,6 +236,7 @@ struct IoCase {
   const char* name;
   std::function<void(Tree&)> prepare;
   int status;
+  // The report and the line for the sysop ($C: Tree::Expand).
   const char* err;
   bool start_line_logged;
 };
@@ -216,23 +248,43 @@ const IoCase kIoCases[] = {
        config.pop_back();
        tree.Write("C:\\RG\\Renegade.dat", config);
      },
-     100, "Runtime error 100 at read C:\\RG\\Renegade.dat.\n", false},
+     100,
+     "Runtime error 100 at read C:\\RG\\Renegade.dat.\n"
+     "vestran: cannot read C:\\RG\\Renegade.dat: $C/RG/Renegade.dat: disk read error, or a read "
+     "past the end (the file is 9470 bytes)\n",
+     false},
     {"HistoryMissing", [](Tree& tree) { tree.Remove("C:\\RG\\DATA\\History.Dat"); }, 2,
-     "Runtime error 2 at open C:\\RG\\DATA\\History.Dat.\n", false},
+     "Runtime error 2 at open C:\\RG\\DATA\\History.Dat.\n"
+     "vestran: cannot open C:\\RG\\DATA\\History.Dat: $C/RG/DATA/History.Dat: no file History.Dat "
+     "in $C/RG/DATA\n",
+     false},
     {"HistoryWithoutAWholeRecord",
      [](Tree& tree) { tree.Write("C:\\RG\\DATA\\History.Dat", std::string(44, '\0')); }, 100,
-     "Runtime error 100 at read C:\\RG\\DATA\\History.Dat.\n", false},
+     "Runtime error 100 at read C:\\RG\\DATA\\History.Dat.\n"
+     "vestran: cannot read C:\\RG\\DATA\\History.Dat: $C/RG/DATA/History.Dat: disk read error, or "
+     "a read past the end (the file is 44 bytes)\n",
+     false},
     {"SysopLogMissing", [](Tree& tree) { tree.Remove(kSysopLog); }, 2,
-     "Runtime error 2 at append C:\\RG\\LOGS\\Sysop.log.\n", false},
+     "Runtime error 2 at append C:\\RG\\LOGS\\Sysop.log.\n"
+     "vestran: cannot append C:\\RG\\LOGS\\Sysop.log: $C/RG/LOGS/Sysop.log: no file Sysop.log in "
+     "$C/RG/LOGS\n",
+     false},
     {"TextPathNamesNoDirectory", [](Tree& tree) { tree.Remove("C:\\RG\\TEXT"); }, 3,
-     "Runtime error 3 at create C:\\RG\\TEXT\\BULL1.ASC.\n", true},
+     "Runtime error 3 at create C:\\RG\\TEXT\\BULL1.ASC.\n"
+     "vestran: cannot create C:\\RG\\TEXT\\BULL1.ASC: $C/RG/TEXT/BULL1.ASC: no directory TEXT in "
+     "$C/RG\n",
+     true},
     {"DataPathOnAnUnmappedDrive",
      [](Tree& tree) {
        ConfigRecord config = StandardConfig();
        config.SetDataPath("D:\\DATA\\");
        tree.Write("C:\\RG\\Renegade.dat", EncodeConfigFile(config));
      },
-     3, "Runtime error 3 at open D:\\DATA\\History.Dat.\n", false},
+     3,
+     "Runtime error 3 at open D:\\DATA\\History.Dat.\n"
+     "vestran: cannot open D:\\DATA\\History.Dat: D:\\DATA\\History.Dat: VESTRAN_DRIVE_D is not "
+     "set\n",
+     false},
 };
 
 void PrintTo(const IoCase& c, std::ostream* os) { *os << c.name; }
@@ -250,7 +302,7 @@ TEST_P(IoErrorTest, StopsWithTheRuntimeError) {
   RunResult run = tree.RunVestran({"-L", "BULL1", "C:\\RG\\"});
 
   EXPECT_EQ(run.status, c.status);
-  EXPECT_EQ(run.err, c.err);
+  EXPECT_EQ(run.err, tree.Expand(c.err));
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(tree.Exists(kSysopLog), log_existed);
   const std::string log = tree.Read(kSysopLog);

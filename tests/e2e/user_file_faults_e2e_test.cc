@@ -106,7 +106,11 @@ TEST(UserFileFaultE2eTest, FileSizeLimitDuringBonusPass) {
       run = tree.RunVestran({"-R", "BULL1", "C:\\RG\\"});
     }
     EXPECT_EQ(run.status, 101) << limit;
-    EXPECT_EQ(run.err, "Runtime error 101 at write C:\\RG\\DATA\\Users.dat.\n");
+    EXPECT_EQ(run.err, tree.Expand("Runtime error 101 at write C:\\RG\\DATA\\Users.dat.\n"
+                                   "vestran: cannot write C:\\RG\\DATA\\Users.dat: "
+                                   "$C/RG/DATA/Users.dat: the file has reached the file-size "
+                                   "limit (ulimit -f) of ") +
+                           std::to_string(limit) + " bytes\n");
     const std::string now = tree.Read(kUsers);
     ASSERT_EQ(now.size(), before.size());
     EXPECT_EQ(MixedRecords(now, before, after), std::vector<size_t>{}) << limit;
@@ -142,7 +146,11 @@ TEST(UserFileFaultE2eTest, FileSizeLimitDuringRankingPassAndCopy) {
     run = tree.RunVestran({"-M", "BULL1", "C:\\RG\\"}, {{"COMSPEC", "/bin/true"}});
   }
   EXPECT_EQ(run.status, 101);
-  EXPECT_EQ(run.err, "Runtime error 101 at write C:\\RG\\DATA\\Users.dat.\n");
+  EXPECT_EQ(run.err, tree.Expand("Runtime error 101 at write C:\\RG\\DATA\\Users.dat.\n"
+                                 "vestran: cannot write C:\\RG\\DATA\\Users.dat: "
+                                 "$C/RG/DATA/Users.dat: the file has reached the file-size limit "
+                                 "(ulimit -f) of ") +
+                         std::to_string(kSize * 150 + 900) + " bytes\n");
   std::string now = tree.Read(kUsers);
   ASSERT_EQ(now.size(), before.size());
   EXPECT_EQ(MixedRecords(now, before, after), std::vector<size_t>{});
@@ -160,7 +168,11 @@ TEST(UserFileFaultE2eTest, FileSizeLimitDuringRankingPassAndCopy) {
     run = tree.RunVestran({"-M", "BULL1", "C:\\RG\\"});
   }
   EXPECT_EQ(run.status, 101);
-  EXPECT_EQ(run.err, "Runtime error 101 at write Users.Bak.\n");
+  // The copy is made unnamed: its size is not to be seen, the limit is.
+  EXPECT_EQ(run.err, tree.Expand("Runtime error 101 at write Users.Bak.\n"
+                                 "vestran: cannot write Users.Bak: $WORK/Users.Bak: disk write "
+                                 "error; a file-size limit (ulimit -f) of ") +
+                         std::to_string(kSize * 100) + " bytes is set\n");
   EXPECT_TRUE(testing::SameBytes(tree.Read(kUsers), before));
   EXPECT_EQ(tree.Read("Users.Bak"), "older copy");
   for (const auto& entry : std::filesystem::directory_iterator(tree.work())) {

@@ -154,7 +154,11 @@ TEST(BonusE2eTest, OnlyRecordZeroIsAReadError) {
   tree.Write(kUsers, users);
   RunResult run = tree.RunVestran({"-R", "BULL1", "C:\\RG\\"});
   EXPECT_EQ(run.status, 100);
-  EXPECT_EQ(run.err, "Runtime error 100 at read C:\\RG\\DATA\\Users.dat.\n");
+  EXPECT_EQ(run.err, tree.Expand("Runtime error 100 at read C:\\RG\\DATA\\Users.dat.\n"
+                                 "vestran: cannot read C:\\RG\\DATA\\Users.dat: "
+                                 "$C/RG/DATA/Users.dat: disk read error, or a read past the end "
+                                 "(the file is ") +
+                         std::to_string(users.size()) + " bytes)\n");
   EXPECT_EQ(tree.Read(kUsers), users);
 }
 
@@ -248,7 +252,9 @@ TEST(RankingE2eTest, MissingUserFileEndsBeforeAnything) {
   tree.Write("Plevorin.cfg", RankTableFile("C:\\RG\\DATA\\NoSuch.dat"));
   RunResult run = tree.RunVestran({"-M", "BULL1", "C:\\RG\\"});
   EXPECT_EQ(run.status, 2);
-  EXPECT_EQ(run.err, "Runtime error 2 at open C:\\RG\\DATA\\NoSuch.dat.\n");
+  EXPECT_EQ(run.err, tree.Expand("Runtime error 2 at open C:\\RG\\DATA\\NoSuch.dat.\n"
+                                 "vestran: cannot open C:\\RG\\DATA\\NoSuch.dat: "
+                                 "$C/RG/DATA/NoSuch.dat: no file NoSuch.dat in $C/RG/DATA\n"));
   EXPECT_FALSE(tree.Exists("Users.Bak"));
 }
 
@@ -261,7 +267,9 @@ TEST(RankingE2eTest, UserFileThatIsUsersBakEndsBeforeAnything) {
   tree.Write("Plevorin.cfg", RankTableFile("USERS.BAK"));
   RunResult run = tree.RunVestran({"-M", "BULL1", "C:\\RG\\"});
   EXPECT_EQ(run.status, 5);
-  EXPECT_EQ(run.err, "Runtime error 5 at copy USERS.BAK onto Users.Bak.\n");
+  EXPECT_EQ(run.err, tree.Expand("Runtime error 5 at copy USERS.BAK onto Users.Bak.\n"
+                                 "vestran: cannot copy USERS.BAK onto Users.Bak: $WORK/Users.Bak: "
+                                 "USERS.BAK and Users.Bak are the same file\n"));
   EXPECT_EQ(tree.Read("Users.Bak"), users);
   EXPECT_EQ(tree.Read(kUsers), users);
 }
