@@ -489,20 +489,14 @@ TEST(StartupTest, UndoneWorkEndsTheRunWith73) {
     bool completed;
   };
   const std::string line = "vestran: KORVDATA.ZAR not written: /w/KORVDATA.ZAR: cause\n";
+  // The run-time error's own line for the sysop comes right after its report.
+  const std::string error =
+      "Runtime error 2 at open C:\\RG\\X.DAT.\n"
+      "vestran: cannot open C:\\RG\\X.DAT: C:\\RG\\X.DAT: file not found\n";
   const Case cases[] = {
       {"undone work", Args({"-BK", "-B", "-L", "B", kBbsDir}), 73, {"8", "1"}, line, true},
-      {"an error after it",
-       Args({"-BK", "-S", "-B", "B", kBbsDir}),
-       73,
-       {},
-       "Runtime error 2 at open C:\\RG\\X.DAT.\n" + line,
-       false},
-      {"an error before it",
-       Args({"-S", "-BK", "B", kBbsDir}),
-       2,
-       {},
-       "Runtime error 2 at open C:\\RG\\X.DAT.\n",
-       false},
+      {"an error after it", Args({"-BK", "-S", "-B", "B", kBbsDir}), 73, {}, error + line, false},
+      {"an error before it", Args({"-S", "-BK", "B", kBbsDir}), 2, {}, error, false},
       {"no undone work", Args({"-L", "B", kBbsDir}), 0, {"1"}, "", true},
   };
   for (const Case& c : cases) {

@@ -28,3 +28,8 @@ run_check() {
 run_check -L -S -Q -I -R -M -BK -B -F BULL1 "$BBS_DIR"
 # shellcheck disable=SC1003
 run_check -L -S -Q -I -R -M -BK -B -F BULL1 'C:\RG'
+
+# The same mistake in a real run: the box of the missing Renegade.dat, and
+# after it on standard error the line that says why.
+# shellcheck disable=SC1003
+run_vestran -L BULL1 'C:\RG'
