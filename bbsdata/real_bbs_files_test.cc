@@ -1,5 +1,5 @@
 // The readers on files written by a later Renegade release, whose records
-// are laid out differently (bbsdata/testdata/README.md): each read gives
+// are laid out differently (tests/data/README.md): each read gives
 // values within their fields or the documented error, never a crash.  The
 // files are found through the real file system, with the names spelled as
 // the tool spells them and the files named in upper case on disk.
@@ -17,7 +17,7 @@ namespace {
 
 class RealBbsFilesTest : public ::testing::Test {
  protected:
-  RealBbsFilesTest() { env_.Set("VESTRAN_DRIVE_R", VESTRAN_SOURCE_DIR "/bbsdata/testdata"); }
+  RealBbsFilesTest() { env_.Set("VESTRAN_DRIVE_R", VESTRAN_SOURCE_DIR "/tests/data"); }
 
   std::string Bytes(const std::string& name) {
     std::unique_ptr<File> file = fs_.Open(name, OpenMode::kRead);

@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "bbsdata/record_writers.h"
+#include "fixtures/record_writers.h"
 #include "platform/error.h"
 #include "tests/testing/fakes.h"
 

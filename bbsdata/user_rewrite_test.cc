@@ -5,7 +5,7 @@
 #include <functional>
 #include <set>
 
-#include "bbsdata/record_writers.h"
+#include "fixtures/record_writers.h"
 #include "platform/error.h"
 #include "tests/testing/fakes.h"
 

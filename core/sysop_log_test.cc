@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "bbsdata/record_writers.h"
+#include "fixtures/record_writers.h"
 #include "platform/error.h"
 #include "tests/testing/fake_bbs.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "bbsdata/record_writers.h"
+#include "fixtures/record_writers.h"
 #include "fuzz/fuzz_support.h"
 #include "settings/bonus_settings.h"
 #include "settings/network_list.h"

@@ -1,4 +1,4 @@
-// The setup program and its three editors.  Each editor shows its screen,
+// The three editors of the setup program.  Each editor shows its screen,
 // asks its fields in a fixed order, and then writes its settings file
 // whole: the file is replaced only once every value is in, so a break, a
 // number error, a full disk or a kill leaves the earlier file as it was.
@@ -55,13 +55,6 @@ void RunNetListSetup(SetupContext& ctx);
 // Replaces a settings file with its bytes, and leaves the cursor at column 1
 // of row 24.
 void FinishSettingsFile(SetupContext& ctx, const std::string& file_name, const std::string& bytes);
-
-// The whole program: the menu, at most one editor, and every way out (the
-// terminal given back, the run-time error report, the screen dump).
-// Returns the exit status: 0, 255 for the break key, or the error number.
-// A terminating signal is thrown on as TerminatedBySignal once all that is
-// done.
-int RunSetup(SetupContext& ctx);
 
 }  // namespace vestran
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "bbsdata/record_writers.h"
+#include "fixtures/record_writers.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <ctime>
 #include <iostream>
 
-#include "bbsdata/sample_bbs.h"
+#include "fixtures/sample_bbs.h"
 
 int main(int argc, char** argv) {
   if (argc != 3) {

@@ -7,11 +7,11 @@
 #include <cstdlib>
 #include <new>
 
-#include "core/startup.h"
 #include "platform/diagnosis.h"
-#include "setup/editors.h"
 #include "tests/testing/fake_bbs.h"
 #include "tests/testing/fakes.h"
+#include "vestran-setup/setup.h"
+#include "vestran/startup.h"
 
 namespace {
 

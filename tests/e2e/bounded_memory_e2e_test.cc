@@ -11,7 +11,7 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "bbsdata/record_writers.h"
+#include "fixtures/record_writers.h"
 #include "settings/bonus_settings.h"
 #include "settings/network_list.h"
 #include "tests/e2e/e2e_harness.h"

@@ -2,7 +2,7 @@
 // whole bulletin file and the sysop log are compared byte for byte.
 #include <gtest/gtest.h>
 
-#include "bbsdata/record_writers.h"
+#include "fixtures/record_writers.h"
 #include "tests/e2e/e2e_harness.h"
 #include "tests/testing/bulletin_bytes.h"
 

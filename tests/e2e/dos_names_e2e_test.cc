@@ -6,7 +6,7 @@
 #include <set>
 #include <sstream>
 
-#include "bbsdata/record_writers.h"
+#include "fixtures/record_writers.h"
 #include "tests/e2e/e2e_harness.h"
 
 namespace vestran::e2e {

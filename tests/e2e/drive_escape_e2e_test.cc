@@ -9,7 +9,7 @@
 #include <map>
 #include <sstream>
 
-#include "bbsdata/record_writers.h"
+#include "fixtures/record_writers.h"
 #include "settings/bonus_settings.h"
 #include "tests/e2e/e2e_harness.h"
 

@@ -16,8 +16,8 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "bbsdata/record_writers.h"
-#include "bbsdata/sample_bbs.h"
+#include "fixtures/record_writers.h"
+#include "fixtures/sample_bbs.h"
 
 extern char** environ;
 

@@ -90,7 +90,7 @@ ConfigRecord StandardConfig();
 // folders, and Vestran.tpl in the work folder.
 void WriteStandardBbs(Tree& tree, const ConfigRecord& config = StandardConfig());
 
-// The sample BBS of bbsdata/sample_bbs.h (its BBS directory C:\RG\), its
+// The sample BBS of fixtures/sample_bbs.h (its BBS directory C:\RG\), its
 // latest history day `today`.
 void WriteSampleTree(Tree& tree, std::chrono::year_month_day today);
 

@@ -11,7 +11,7 @@
 #include <map>
 #include <string>
 
-#include "bbsdata/record_writers.h"
+#include "fixtures/record_writers.h"
 #include "tests/e2e/e2e_harness.h"
 
 namespace vestran::e2e {

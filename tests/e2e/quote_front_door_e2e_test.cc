@@ -4,7 +4,7 @@
 #include <regex>
 #include <set>
 
-#include "bbsdata/record_writers.h"
+#include "fixtures/record_writers.h"
 #include "tests/e2e/e2e_harness.h"
 #include "tests/testing/bulletin_bytes.h"
 

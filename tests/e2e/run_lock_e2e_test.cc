@@ -15,7 +15,7 @@
 #include <regex>
 #include <thread>
 
-#include "bbsdata/record_writers.h"
+#include "fixtures/record_writers.h"
 #include "settings/bonus_settings.h"
 #include "tests/e2e/e2e_harness.h"
 

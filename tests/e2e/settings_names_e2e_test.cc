@@ -2,7 +2,7 @@
 // leaves them: DOS ignores the blanks, and so do the jobs.
 #include <gtest/gtest.h>
 
-#include "bbsdata/record_writers.h"
+#include "fixtures/record_writers.h"
 #include "settings/network_list.h"
 #include "tests/e2e/e2e_harness.h"
 #include "tests/testing/same_bytes.h"

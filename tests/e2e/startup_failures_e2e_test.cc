@@ -5,8 +5,8 @@
 
 #include <functional>
 
-#include "bbsdata/record_writers.h"
 #include "console/status_screen.h"
+#include "fixtures/record_writers.h"
 #include "tests/e2e/e2e_harness.h"
 
 namespace vestran::e2e {

@@ -20,7 +20,7 @@
 #include <sstream>
 #include <thread>
 
-#include "bbsdata/record_writers.h"
+#include "fixtures/record_writers.h"
 #include "tests/e2e/e2e_harness.h"
 
 namespace vestran::e2e {

@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <map>
 
-#include "bbsdata/record_writers.h"
+#include "fixtures/record_writers.h"
 #include "settings/bonus_settings.h"
 #include "tests/e2e/e2e_harness.h"
 #include "tests/testing/same_bytes.h"

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "bbsdata/record_writers.h"
 #include "core/run_context.h"
+#include "fixtures/record_writers.h"
 #include "tests/testing/fake_directory_trust.h"
 #include "tests/testing/fake_run_locks.h"
 #include "tests/testing/fakes.h"

@@ -8,8 +8,8 @@
 #include "settings/bonus_settings.h"
 #include "settings/network_list.h"
 #include "settings/rank_table.h"
-#include "setup/editors.h"
 #include "tests/testing/fakes.h"
+#include "vestran-setup/setup.h"
 
 namespace vestran {
 namespace {

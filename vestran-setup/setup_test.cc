@@ -5,10 +5,10 @@
 
 #include "platform/diagnosis.h"
 #include "platform/environment.h"
-#include "setup/editors.h"
 #include "tests/testing/fake_directory_trust.h"
 #include "tests/testing/fake_run_locks.h"
 #include "tests/testing/fakes.h"
+#include "vestran-setup/setup.h"
 
 namespace vestran {
 namespace {

@@ -18,7 +18,7 @@
 #include "platform/stdin_keyboard.h"
 #include "platform/streams.h"
 #include "platform/tones.h"
-#include "setup/editors.h"
+#include "vestran-setup/setup.h"
 
 namespace {
 

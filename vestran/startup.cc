@@ -1,4 +1,4 @@
-#include "core/startup.h"
+#include "vestran/startup.h"
 
 #include <new>
 

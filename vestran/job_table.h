@@ -1,7 +1,7 @@
 // The nine jobs and their switches, in the order in which the switches are
 // tested within one option slot.
-#ifndef VESTRAN_CORE_JOB_TABLE_H_
-#define VESTRAN_CORE_JOB_TABLE_H_
+#ifndef VESTRAN_VESTRAN_JOB_TABLE_H_
+#define VESTRAN_VESTRAN_JOB_TABLE_H_
 
 #include <array>
 
@@ -25,4 +25,4 @@ void Dispatch(RunContext& ctx, const std::array<JobEntry, 9>& table = kJobTable)
 
 }  // namespace vestran
 
-#endif  // VESTRAN_CORE_JOB_TABLE_H_
+#endif  // VESTRAN_VESTRAN_JOB_TABLE_H_

@@ -22,8 +22,8 @@
 // root, a settings value that does not parse (with its line), a lock that
 // another run holds.  A file that the run creates when it is missing is
 // fine missing, where its directory lets it be made.
-#ifndef VESTRAN_CORE_CHECK_RUN_H_
-#define VESTRAN_CORE_CHECK_RUN_H_
+#ifndef VESTRAN_VESTRAN_CHECK_RUN_H_
+#define VESTRAN_VESTRAN_CHECK_RUN_H_
 
 #include <string>
 #include <vector>
@@ -42,4 +42,4 @@ int RunCheck(const std::vector<std::string>& args, Platform& platform, Streams& 
 
 }  // namespace vestran
 
-#endif  // VESTRAN_CORE_CHECK_RUN_H_
+#endif  // VESTRAN_VESTRAN_CHECK_RUN_H_

@@ -1,3 +1,5 @@
+#include "vestran-setup/setup.h"
+
 #include <new>
 
 #include "console/screen_dump.h"
@@ -38,11 +40,6 @@ void Finish(SetupContext& ctx, const std::string& report) {
 }
 
 }  // namespace
-
-void FinishSettingsFile(SetupContext& ctx, const std::string& file_name, const std::string& bytes) {
-  ctx.fs.ReplaceWhole(file_name, bytes);
-  ctx.console.PlaceCursor(1, 24);
-}
 
 int RunSetup(SetupContext& ctx) {
   int status = 0;

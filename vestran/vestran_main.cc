@@ -1,7 +1,7 @@
 // vestran: the unattended bulletin generator and maintenance tool.
 //
-//   vestran SWITCH... BASENAME BBSDIR           the run (core/startup.h)
-//   vestran --check SWITCH... BASENAME BBSDIR   what that run would find (core/check_run.h)
+//   vestran SWITCH... BASENAME BBSDIR           the run (vestran/startup.h)
+//   vestran --check SWITCH... BASENAME BBSDIR   what that run would find (vestran/check_run.h)
 //   vestran --help, vestran --version           as the only argument
 //
 // Every other command line is a run's, whatever it holds.
@@ -11,8 +11,6 @@
 
 #include "console/console.h"
 #include "console/exit_signals.h"
-#include "core/check_run.h"
-#include "core/startup.h"
 #include "platform/clock.h"
 #include "platform/directory_trust.h"
 #include "platform/environment.h"
@@ -24,6 +22,8 @@
 #include "platform/streams.h"
 #include "platform/tones.h"
 #include "platform/zip_archiver.h"
+#include "vestran/check_run.h"
+#include "vestran/startup.h"
 
 namespace {
 

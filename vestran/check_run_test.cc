@@ -1,4 +1,4 @@
-#include "core/check_run.h"
+#include "vestran/check_run.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <functional>
 #include <sstream>
 
-#include "bbsdata/record_writers.h"
+#include "fixtures/record_writers.h"
 #include "platform/error.h"
 #include "settings/bonus_settings.h"
 #include "settings/network_list.h"

@@ -1,4 +1,4 @@
-#include "core/check_run.h"
+#include "vestran/check_run.h"
 
 #include <algorithm>
 #include <array>
@@ -14,13 +14,13 @@
 #include "bbsdata/user_record.h"
 #include "bulletins/quote.h"
 #include "core/bulletin.h"
-#include "core/startup.h"
 #include "platform/cp437.h"
 #include "platform/error.h"
 #include "settings/bonus_settings.h"
 #include "settings/network_list.h"
 #include "settings/rank_table.h"
 #include "settings/value_reader.h"
+#include "vestran/startup.h"
 
 namespace vestran {
 namespace {
@@ -532,7 +532,7 @@ void CheckFrontDoor(RunContext& ctx, Checker& check, const ConfigRecord*) {
   stats.min_size = (MailerStatsRecord::kRecordUsed + 1) * MailerStatsRecord::kSize;
 }
 
-// The jobs' switches in the order of the job table (core/job_table.h).
+// The jobs' switches in the order of the job table (vestran/job_table.h).
 struct JobChecks {
   const char* upper_switch;
   const char* lower_switch;
@@ -591,7 +591,7 @@ int RunCheck(const std::vector<std::string>& args, Platform& platform, Streams& 
   Checker check(ctx);
   const bool config_read = CheckStartUp(ctx, check, RewritesUserFile(ctx));
   const ConfigRecord* config = config_read ? &ctx.config : nullptr;
-  // The jobs in the order a run dispatches them (core/job_table.h).
+  // The jobs in the order a run dispatches them (vestran/job_table.h).
   for (bool upper : {true, false}) {
     for (const std::string& slot : ctx.option_slots) {
       for (const JobChecks& job : kJobChecks) {

@@ -1,4 +1,4 @@
-#include "core/job_table.h"
+#include "vestran/job_table.h"
 
 #include "bulletins/account_info.h"
 #include "bulletins/birthdays.h"

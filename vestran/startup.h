@@ -8,14 +8,14 @@
 // the last (argument 11) the BBS directory, which holds Renegade.dat and ends
 // with a backslash.  So with ten arguments or fewer the base name stands in
 // a slot too, and starts a job if it happens to equal a switch.
-#ifndef VESTRAN_CORE_STARTUP_H_
-#define VESTRAN_CORE_STARTUP_H_
+#ifndef VESTRAN_VESTRAN_STARTUP_H_
+#define VESTRAN_VESTRAN_STARTUP_H_
 
 #include <string>
 #include <vector>
 
-#include "core/job_table.h"
 #include "core/run_context.h"
+#include "vestran/job_table.h"
 
 namespace vestran {
 
@@ -35,4 +35,4 @@ void WriteScreenDump(Platform& platform);
 
 }  // namespace vestran
 
-#endif  // VESTRAN_CORE_STARTUP_H_
+#endif  // VESTRAN_VESTRAN_STARTUP_H_
