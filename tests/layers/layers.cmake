@@ -38,3 +38,25 @@ file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/link_graph.txt CONTENT "${graph}")
 add_test(NAME layers
   COMMAND ${CMAKE_COMMAND} -DGRAPH=${CMAKE_BINARY_DIR}/link_graph.txt
           -DSOURCE_DIR=${CMAKE_SOURCE_DIR} -P ${CMAKE_CURRENT_LIST_DIR}/check_layers.cmake)
+
+# The check on graphs that break the layers, each with the line it must
+# report: the loop the job table once made between core and the jobs, a
+# program linking a fixture, a library left out of the table, a header
+# included from a layer above.
+set(broken_graphs
+  "loop|vestran_core links vestran_bulletins, of a layer above it"
+  "fixtures_in_program|vestran links vestran_fixtures, which only the tools and the tests may link"
+  "unknown_library|vestran_reports has no layer"
+  "upward_include|core/frame.cc of vestran_core includes vestran/job_table.h, of vestran_run, not of a layer below it")
+foreach(case ${broken_graphs})
+  string(REPLACE "|" ";" case "${case}")
+  list(GET case 0 name)
+  list(GET case 1 line)
+  set(dir ${CMAKE_CURRENT_LIST_DIR}/cases/${name})
+  add_test(NAME layers_refuse_${name}
+    COMMAND ${CMAKE_COMMAND} -DGRAPH=${dir}/graph.txt -DSOURCE_DIR=${dir}
+            -P ${CMAKE_CURRENT_LIST_DIR}/check_layers.cmake)
+  # Fails when the line is missing, and when the check passes.
+  set_tests_properties(layers_refuse_${name} PROPERTIES
+    PASS_REGULAR_EXPRESSION "The libraries break their layers:.*${line}")
+endforeach()

@@ -1,0 +1,3 @@
+#include "core/frame.h"
+
+#include "vestran/job_table.h"
