@@ -61,7 +61,7 @@ bool Mentions(std::string open, std::string name) {
   return open.find(name) != std::string::npos;
 }
 
-TEST(MissingSettingsTest, TheJobLogsShowsItsBoxAndStopsTheRun) {
+TEST(MissingSettingsTest, EachJobLogsShowsItsBoxAndTouchesNothingElse) {
   struct Case {
     const char* job_name;
     void (*job)(RunContext&);
@@ -164,6 +164,7 @@ TEST(MissingSettingsTest, TheJobLogsShowsItsBoxAndStopsTheRun) {
     EXPECT_TRUE(testing::ScreenShows(screen, c.box.screen));
     EXPECT_EQ(screen.cursor_column(), 1);
     EXPECT_EQ(screen.cursor_row(), 24);
+    EXPECT_EQ(bbs.streams.error, c.box.mail);  // no terminal: cron's mail shows the box
     ASSERT_EQ(bbs.tones.played.size(), 1u);
     ASSERT_EQ(bbs.tones.played[0].size(), c.sound.size());
     for (size_t i = 0; i < c.sound.size(); ++i) {

@@ -190,14 +190,4 @@ ScreenPicture ScreenPicture::WithCell(int column, int row, const std::string& gl
   return ScreenShows(screen, picture, legend);
 }
 
-std::string Cp437FromGlyphs(const std::string& utf8) {
-  std::string out;
-  for (const std::string& glyph : SplitGlyphs(utf8)) {
-    const std::optional<uint8_t> byte = ByteOfGlyph(glyph);
-    if (!byte) ADD_FAILURE() << "\"" << glyph << "\" is not in code page 437";
-    out += static_cast<char>(byte.value_or('?'));
-  }
-  return out;
-}
-
 }  // namespace vestran::testing

@@ -58,10 +58,6 @@ struct ScreenPicture {
 ::testing::AssertionResult ScreenShows(const ScreenImage& image, const ScreenPicture& picture,
                                        const ColourLegend& legend = kPictureColours);
 
-// The code page 437 bytes of a text written in the code page's glyphs
-// (UTF-8); a glyph the code page lacks fails the test and becomes "?".
-std::string Cp437FromGlyphs(const std::string& utf8);
-
 }  // namespace vestran::testing
 
 #endif  // VESTRAN_TESTS_TESTING_SCREEN_PICTURE_H_
