@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "platform/error.h"
 #include "tests/testing/fakes.h"
 #include "tests/testing/status_screen_pictures.h"
