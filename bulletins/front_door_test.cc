@@ -250,31 +250,7 @@ TEST(NetworkNameTest, TheFirstEntryOfTheZoneNamesTheNetwork) {
   EXPECT_EQ(NetworkName(full, 0), "NETWORK NOT KNOWN");
 }
 
-TEST_F(FrontDoorJobTest, MissingNetworkListShowsTheBoxAndWritesNothing) {
-  bbs.fs.RemoveFile("Fdnet.dat");
-  RunContext ctx = bbs.LoadedContext();
-  MarkJobDone(bbs.console, kRowLastCallers);  // an earlier job's tick
-  // The entry carries the date of the history as it is now.
-  std::vector<HistoryRecord> days(1);
-  days[0].date = "08/15/94";
-  bbs.fs.AddFile(std::string(testing::kDataDir) + "History.Dat", EncodeHistoryFile(days));
-  EXPECT_EQ(RunJob(ctx), 0);
-  EXPECT_EQ(bbs.fs.Contents(kBulletin), "");
-  EXPECT_EQ(bbs.Log(),
-            "[VESTRAN 1.8\xE1   ] Started on 08/15/94 @ >> Error << - FDset.dat not found\r\n"
-            "Run Setup.exe to correct this error.\r\n"
-            "09:05:03\r\n");
-  const Screen& screen = bbs.console.screen();
-  EXPECT_EQ(screen.TextAt(36, 9, 46), "SETUP ERROR");
-  EXPECT_EQ(screen.TextAt(36, 10, 65), "Pleae run the setup program to");
-  EXPECT_EQ(screen.TextAt(36, 11, 75), "setup this function *FD IN/OUTBOUND MAIL");
-  for (int row = 9; row <= 17; ++row) EXPECT_EQ(screen.CharAt(11, row), ' ') << row;
-  EXPECT_EQ(screen.cursor_row(), 24);
-  ASSERT_EQ(bbs.tones.played.size(), 1u);
-  ASSERT_EQ(bbs.tones.played[0].size(), 1u);
-  EXPECT_EQ(bbs.tones.played[0][0].hertz, 600);
-  EXPECT_EQ(bbs.tones.played[0][0].milliseconds, 75);
-}
+// Without its network list the job shows its box: jobs/missing_settings_test.cc.
 
 TEST_F(FrontDoorJobTest, FailuresEndTheRunWithTheirErrorAndWhatWasWritten) {
   struct Case {

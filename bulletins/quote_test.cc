@@ -301,32 +301,7 @@ TEST_F(QuoteJobTest, TheCreditLineTakesTheColoursOfEarlierJobs) {
   EXPECT_EQ(bulletin.substr(bulletin.size() - end.size()), end);
 }
 
-TEST_F(QuoteJobTest, MissingThoughtFileShowsTheBoxAndWritesNothing) {
-  bbs.fs.RemoveFile("Vestran.Dat");
-  RunContext ctx = bbs.LoadedContext();
-  MarkJobDone(bbs.console, kRowLastCallers);  // an earlier job's tick
-  // The entry carries the date of the history as it is now.
-  std::vector<HistoryRecord> days(1);
-  days[0].date = "08/15/94";
-  bbs.fs.AddFile(std::string(testing::kDataDir) + "History.Dat", EncodeHistoryFile(days));
-  EXPECT_EQ(RunJob(ctx), 0);
-  EXPECT_EQ(bbs.fs.Contents(kBulletin), "");
-  EXPECT_EQ(bbs.Log(),
-            "[VESTRAN 1.8\xE1   ] Started on 08/15/94 @ >> Error << - Vestran.dat not found\r\n"
-            "09:05:03\r\n");
-  const Screen& screen = bbs.console.screen();
-  EXPECT_EQ(screen.TextAt(36, 9, 53), "FILE MISSING ERROR");
-  EXPECT_EQ(screen.TextAt(36, 12, 61), "as your VESTRAN program   ");
-  // The fresh screen has no tick.
-  EXPECT_EQ(screen.CharAt(11, kRowQuote), ' ');
-  EXPECT_EQ(screen.CharAt(11, kRowLastCallers), ' ');
-  EXPECT_EQ(screen.cursor_row(), 24);
-  // The error beep: 600 Hz for 75 ms.
-  ASSERT_EQ(bbs.tones.played.size(), 1u);
-  ASSERT_EQ(bbs.tones.played[0].size(), 1u);
-  EXPECT_EQ(bbs.tones.played[0][0].hertz, 600);
-  EXPECT_EQ(bbs.tones.played[0][0].milliseconds, 75);
-}
+// Without its thought file the job shows its box: jobs/missing_settings_test.cc.
 
 TEST_F(QuoteJobTest, FailuresEndTheRunWithTheirErrorAndWhatWasWritten) {
   struct Case {

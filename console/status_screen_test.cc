@@ -2,95 +2,34 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "platform/error.h"
 #include "tests/testing/fakes.h"
+#include "tests/testing/status_screen_pictures.h"
 
 namespace vestran {
 namespace {
 
+using testing::BonusSettingsBox;
+using testing::BoxPicture;
+using testing::CommandLineBox;
 using testing::FakeStreams;
 using testing::FakeTones;
+using testing::FrontDoorSettingsBox;
+using testing::QuoteFileBox;
+using testing::RankingSettingsBox;
+using testing::RenegadeDatBox;
+using testing::ScreenShows;
+using testing::StatusPicture;
+using testing::TemplateBox;
 
-struct Cell {
-  uint8_t ch;
-  uint8_t attribute;
-};
-
-// The status screen from row 4 down, cell by cell, written out from the
-// layout the sysop sees rather than from the drawing code.
-class ExpectedScreen {
- public:
-  ExpectedScreen() {
-    for (auto& row : cells_) row.fill(Cell{' ', 0x0F});
-    for (int column = 1; column <= 80; ++column) {
-      uint8_t rule = column <= 23 ? 0x08 : column <= 55 ? 0x07 : 0x0F;
-      Put(column, 4, "\xC4", rule);
-      Put(column, 6, "\xC4", rule);
-    }
-    const std::string title = "Vestran - Unique Bulletin Generation Program -";
-    for (size_t i = 0; i < title.size(); ++i) {
-      int column = 18 + static_cast<int>(i);  // centred: 17 blanks either side
-      Put(column, 5, title.substr(i, 1), column <= 23 ? 0x08 : column <= 56 ? 0x07 : 0x0F);
-    }
-    Put(10, 7, "STATUS OF BULLETINS", 0x09);
-    Put(47, 7, "ERROR MESSAGES", 0x0D);
-    Put(1, 8, "\xDA" + std::string(32, '\xC4') + "\xC2" + std::string(44, '\xC4') + "\xBF", 0x0F);
-    for (int row = 9; row <= 18; ++row) {
-      for (int column : {1, 34, 79}) Put(column, row, "\xB3", 0x0F);
-    }
-    const char* labels[9] = {"LAST FEW CALLERS", "INBOUND/OUTBOUND", "SYSTEM STATISTICS",
-                             "USERS BIRTHDAYS",  "RANDOM QUOTE",     "RANDOM BONUS",
-                             "PLEVORIN",         "ACCOUNT INFO",     "NIGHTLY BACKUP"};
-    for (int i = 0; i < 9; ++i) {
-      Put(10, 9 + i, "[ ]", 0x0B);
-      Put(14, 9 + i, labels[i], 0x0C);
-    }
-    Put(1, 19, "\xC0" + std::string(32, '\xC4') + "\xC1" + std::string(44, '\xC4') + "\xD9", 0x0F);
-  }
-
-  void Put(int column, int row, const std::string& text, uint8_t attribute) {
-    for (size_t i = 0; i < text.size(); ++i) {
-      cells_[row - 1][column - 1 + i] = Cell{static_cast<uint8_t>(text[i]), attribute};
-    }
-  }
-  const Cell& At(int column, int row) const { return cells_[row - 1][column - 1]; }
-
- private:
-  std::array<std::array<Cell, 80>, 25> cells_;
-};
-
-// Compares rows 4 to 25 of `screen` with `want`, cell by cell.
-void ExpectRowsFrom4(const Screen& screen, const ExpectedScreen& want) {
-  int mismatches = 0;
-  for (int row = 4; row <= 25; ++row) {
-    for (int column = 1; column <= 80; ++column) {
-      const Cell& cell = want.At(column, row);
-      if (screen.CharAt(column, row) != cell.ch ||
-          screen.AttributeAt(column, row) != cell.attribute) {
-        if (++mismatches <= 10) {
-          ADD_FAILURE() << "cell " << column << "," << row << ": got "
-                        << int{screen.CharAt(column, row)} << "/"
-                        << int{screen.AttributeAt(column, row)} << ", want " << int{cell.ch} << "/"
-                        << int{cell.attribute};
-        }
-      }
-    }
-  }
-  EXPECT_EQ(mismatches, 0);
-}
-
-Screen Shown(const ScreenImage& image) {
-  Screen screen;
-  screen.Show(image);
-  return screen;
-}
-
-TEST(StatusScreenTest, EveryCellBelowTheBannerIsAsLaidOut) {
-  ExpectRowsFrom4(Shown(StatusScreen()), ExpectedScreen());
-}
+TEST(StatusScreenTest, IsThePicture) { EXPECT_TRUE(ScreenShows(StatusScreen(), StatusPicture())); }
 
 TEST(StatusScreenTest, BannerIsBoxDrawingInTwoShadesPerRowOnBlack) {
-  const Screen screen = Shown(StatusScreen());
+  Screen screen;
+  screen.Show(StatusScreen());
   const uint8_t shades[3][2] = {{kLightGrey, kWhite}, {kCyan, kLightCyan}, {kBlue, kLightBlue}};
   for (int row = 1; row <= 3; ++row) {
     bool seen[2] = {false, false};
@@ -117,111 +56,70 @@ struct ConsoleFixture {
 
 TEST(JobTickTest, MarksColumn11OfTheRowAndEndsTheLine) {
   for (int row = kRowLastCallers; row <= kRowBackup; ++row) {
+    SCOPED_TRACE("row " + std::to_string(row));
     ConsoleFixture f;
     f.console.ShowScreen(StatusScreen());
     f.console.SetBackground(kRed);  // what a box left behind does not matter
     MarkJobStarted(f.console, row);
     const Screen& screen = f.console.screen();
-    EXPECT_EQ(screen.CharAt(11, row), 0xFE);
-    EXPECT_EQ(screen.AttributeAt(11, row), 0x8C);
+    EXPECT_TRUE(ScreenShows(screen, StatusPicture().WithCell(11, row, "■", 'r')));
     EXPECT_EQ(screen.cursor_column(), 1);
     EXPECT_EQ(screen.cursor_row(), row + 1);
     MarkJobDone(f.console, row);
-    EXPECT_EQ(screen.CharAt(11, row), 0xFE);
-    EXPECT_EQ(screen.AttributeAt(11, row), 0x8A);
+    EXPECT_TRUE(ScreenShows(screen, StatusPicture().WithCell(11, row, "■", 'g')));
     EXPECT_EQ(screen.cursor_column(), 1);
     EXPECT_EQ(screen.cursor_row(), row + 1);
-    ExpectedScreen want;
-    want.Put(11, row, "\xFE", 0x8A);
-    ExpectRowsFrom4(screen, want);
   }
 }
 
+TEST(JobTickTest, ARunHalfWay) {
+  ConsoleFixture f;
+  f.console.ShowScreen(StatusScreen());
+  for (int row : {kRowLastCallers, kRowFrontDoor, kRowStatistics}) {
+    MarkJobStarted(f.console, row);
+    MarkJobDone(f.console, row);
+  }
+  MarkJobStarted(f.console, kRowBirthdays);
+  EXPECT_TRUE(ScreenShows(
+      f.console.screen(),
+      StatusPicture().WithRows(
+          9,
+          {{
+               "│        [■] LAST FEW CALLERS    │                                            │ ",
+               "│        [■] INBOUND/OUTBOUND    │                                            │ ",
+               "│        [■] SYSTEM STATISTICS   │                                            │ ",
+               "│        [■] USERS BIRTHDAYS     │                                            │ ",
+               "│        [ ] RANDOM QUOTE        │                                            │ ",
+           },
+           {
+               "FFFFFFFFFBgBFCCCCCCCCCCCCCCCCFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF",
+               "FFFFFFFFFBgBFCCCCCCCCCCCCCCCCFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF",
+               "FFFFFFFFFBgBFCCCCCCCCCCCCCCCCCFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF",
+               "FFFFFFFFFBrBFCCCCCCCCCCCCCCCFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF",
+               "FFFFFFFFFBBBFCCCCCCCCCCCCFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF",
+           }})));
+}
+
 TEST(ErrorBoxTest, EveryBoxAsTheSysopSeesIt) {
-  struct Line {
-    int row;
-    std::string text;
-  };
   struct Case {
     const char* what;
     const ErrorBox& box;
-    int column;
-    uint8_t attribute;
-    std::vector<Line> lines;
+    const BoxPicture& picture;
     std::vector<ToneStep> sound;
     int exit_code;
   };
   const std::vector<ToneStep> alarm = {{1200, 200}, {600, 200}, {1200, 200}, {600, 200}};
   const std::vector<ToneStep> beep = {{600, 75}};
-  const std::vector<Line> renegade = {{9, "Renegade.dat file is missing"},
-                                      {10, "are you sure you specified the "},
-                                      {11, "proper path to where its"},
-                                      {12, "located?.                "}};
   const Case cases[] = {
-      {"missing Renegade.dat", boxes::kMissingRenegadeDat, 36, 0x0F, renegade, alarm, 1},
-      {"missing Renegade.dat, few arguments", boxes::kMissingRenegadeDatNoArgs, 36, 0x0F, renegade,
+      {"missing Renegade.dat", boxes::kMissingRenegadeDat, RenegadeDatBox(), alarm, 1},
+      {"missing Renegade.dat, few arguments", boxes::kMissingRenegadeDatNoArgs, RenegadeDatBox(),
        beep, 1},
-      {"no command line",
-       boxes::kNoCommandLine,
-       36,
-       0x0F,
-       {{9, "Command line Error"},
-        {10, "You must specify a command line"},
-        {11, "for this program to work"},
-        {13, "Incase of difficulty check"},
-        {14, "VESTRAN.DOC for details on the"},
-        {15, "command line."}},
-       {},
-       0},
-      {"missing template",
-       boxes::kMissingTemplate,
-       36,
-       0x0F,
-       {{9, "FILE MISSING ERROR"},
-        {10, "VESTRAN.TPL missing "},
-        {11, "please make sure this file"},
-        {12, "is in the same directory as"},
-        {13, "VESTRAN.EXE is in"}},
-       beep,
-       0},
-      {"FrontDoor settings",
-       boxes::kFrontDoorSettings,
-       36,
-       0x0F,
-       {{9, "SETUP ERROR"},
-        {10, "Pleae run the setup program to"},
-        {11, "setup this function *FD IN/OUTBOUND MAIL"}},
-       beep,
-       0},
-      {"bonus settings",
-       boxes::kBonusSettings,
-       36,
-       0x0F,
-       {{9, "SETUP ERROR       "},
-        {10, "Please Run the setup program to"},
-        {11, "setup this function *RANDOM BONUS*"}},
-       beep,
-       0},
-      {"quote file",
-       boxes::kQuoteFile,
-       36,
-       0x0F,
-       {{9, "FILE MISSING ERROR"},
-        {10, "please make sure the VESTRAN.DAT"},
-        {11, "file is in the same directory"},
-        {12, "as your VESTRAN program   "}},
-       beep,
-       0},
-      {"ranking settings",
-       boxes::kRankingSettings,
-       6,
-       0x4F,
-       {{13, "Error 105 - Program File"},
-        {14, "Error, Please run the"},
-        {15, "setup program to setup"},
-        {16, "the Plevorin."}},
-       beep,
-       0},
+      {"no command line", boxes::kNoCommandLine, CommandLineBox(), {}, 0},
+      {"missing template", boxes::kMissingTemplate, TemplateBox(), beep, 0},
+      {"FrontDoor settings", boxes::kFrontDoorSettings, FrontDoorSettingsBox(), beep, 0},
+      {"bonus settings", boxes::kBonusSettings, BonusSettingsBox(), beep, 0},
+      {"quote file", boxes::kQuoteFile, QuoteFileBox(), beep, 0},
+      {"ranking settings", boxes::kRankingSettings, RankingSettingsBox(), beep, 0},
   };
   for (const Case& c : cases) {
     for (bool terminal : {false, true}) {
@@ -241,17 +139,8 @@ TEST(ErrorBoxTest, EveryBoxAsTheSysopSeesIt) {
       EXPECT_EQ(status, c.exit_code);
 
       // The fresh status screen (no ticks) with the box's lines over it.
-      ExpectedScreen want;
-      std::string plain;
-      int previous = c.lines.front().row - 1;
-      for (const Line& line : c.lines) {
-        want.Put(c.column, line.row, line.text, c.attribute);
-        for (; previous + 1 < line.row; ++previous) plain += "\n";
-        plain += line.text + "\n";
-        previous = line.row;
-      }
       const Screen& screen = f.console.screen();
-      ExpectRowsFrom4(screen, want);
+      EXPECT_TRUE(ScreenShows(screen, c.picture.screen));
       EXPECT_EQ(screen.cursor_column(), 1);
       EXPECT_EQ(screen.cursor_row(), 24);
 
@@ -265,7 +154,7 @@ TEST(ErrorBoxTest, EveryBoxAsTheSysopSeesIt) {
       }
       // Under cron the box goes to standard error, since nobody sees the
       // screen; on a terminal it is drawn and standard error stays quiet.
-      EXPECT_EQ(f.streams.error, terminal ? "" : plain);
+      EXPECT_EQ(f.streams.error, terminal ? "" : c.picture.mail);
       EXPECT_EQ(f.streams.output.empty(), !terminal);
     }
   }

@@ -166,34 +166,7 @@ TEST(BonusJobTest, TwoStartsDrawTwice) {
             "\xFE Random User Bonus Generated!\r\n\xFE Random User Bonus Generated!\r\n");
 }
 
-TEST(BonusJobTest, MissingSettingsLogsBoxesAndTouchesNothing) {
-  BonusBbs bbs;
-  bbs.fs.RemoveFile("RandUset.dat");
-  bbs.fs.AddFile(kUsers, EncodeUserFile({User("", 0, 0), User("JOHN DOE", 0, 0)}));
-  RunContext ctx = bbs.LoadedContext();
-  ctx.bbs_directory = testing::kBbsDir;
-  int status = -1;
-  try {
-    RunBonusJob(ctx);
-  } catch (const ProgramExit& exit) {
-    status = exit.status();
-  }
-  EXPECT_EQ(status, 0);
-  std::vector<std::string> log = Lines(bbs.Log());
-  ASSERT_EQ(log.size(), 4u);
-  EXPECT_EQ(log[0],
-            "[VESTRAN 1.8\xE1   ] Started on 08/14/94 @ >> Error << - RandUSet.Dat not found");
-  EXPECT_EQ(log[1], "Run the setup.exe program to correct this error");
-  EXPECT_EQ(log[2], "Random User Bonus - Module");
-  EXPECT_EQ(bbs.console.screen().TextAt(36, 9, 53), "SETUP ERROR       ");
-  EXPECT_EQ(bbs.console.screen().TextAt(36, 11, 69), "setup this function *RANDOM BONUS*");
-  EXPECT_NE(bbs.console.screen().CharAt(11, kRowBonus), 0xFE);
-  for (const std::string& open : bbs.fs.opens()) {
-    EXPECT_EQ(open.find("Users.dat"), std::string::npos);
-    EXPECT_EQ(open.find("BULL1"), std::string::npos);
-    EXPECT_EQ(open.find("StoreNam"), std::string::npos);
-  }
-}
+// Without its award settings the job shows its box: missing_settings_test.cc.
 
 TEST(BonusJobTest, FailuresAfterTheLogLine) {
   struct Case {

@@ -232,31 +232,7 @@ TEST(RankingJobTest, FailedBuiltInCopyLeavesUserFileAlone) {
   EXPECT_EQ(ctx.first_failure_status, 0);
 }
 
-TEST(RankingJobTest, MissingTableShowsRedBoxWithoutLog) {
-  RankBbs bbs;
-  bbs.fs.RemoveFile("Plevorin.cfg");
-  const std::string before = bbs.fs.Contents(kUsers);
-  RunContext ctx = bbs.LoadedContext();
-  int status = -1;
-  try {
-    RunRankingJob(ctx);
-  } catch (const ProgramExit& exit) {
-    status = exit.status();
-  }
-  EXPECT_EQ(status, 0);
-  EXPECT_EQ(bbs.Log(), "");
-  const Screen& screen = bbs.console.screen();
-  EXPECT_EQ(screen.TextAt(6, 13, 29), "Error 105 - Program File");
-  EXPECT_EQ(screen.TextAt(6, 14, 26), "Error, Please run the");
-  EXPECT_EQ(screen.TextAt(6, 15, 27), "setup program to setup");
-  EXPECT_EQ(screen.TextAt(6, 16, 18), "the Plevorin.");
-  EXPECT_EQ(screen.AttributeAt(6, 13), 0x4F);  // white on red
-  EXPECT_EQ(screen.cursor_column(), 1);
-  EXPECT_EQ(screen.cursor_row(), 24);
-  EXPECT_EQ(bbs.tones.played.size(), 1u);
-  EXPECT_TRUE(testing::SameBytes(bbs.fs.Contents(kUsers), before));
-  EXPECT_FALSE(bbs.fs.Exists("Users.Bak"));
-}
+// Without its table the job shows its box: missing_settings_test.cc.
 
 }  // namespace
 }  // namespace vestran

@@ -8,6 +8,7 @@
 #include "console/status_screen.h"
 #include "platform/diagnosis.h"
 #include "tests/testing/fake_bbs.h"
+#include "tests/testing/status_screen_pictures.h"
 
 namespace vestran {
 namespace {
@@ -103,15 +104,16 @@ TEST(StartupTest, RunWithoutJobsLogsStartAndCompletionAndEmptiesBulletin) {
   const Screen& screen = bbs.console.screen();
   EXPECT_EQ(screen.cursor_column(), 2);
   EXPECT_EQ(screen.cursor_row(), 23);
-  EXPECT_EQ(screen.CharAt(1, 23), ' ');
-  EXPECT_EQ(screen.TextAt(14, 9, 29), "LAST FEW CALLERS");
+  // The status screen, and the blank the run ends with in the colours it
+  // found: light grey, as no job set any.
+  EXPECT_TRUE(testing::ScreenShows(screen, testing::StatusPicture().WithCell(1, 23, " ", '7')));
   EXPECT_TRUE(bbs.tones.played.empty());
   EXPECT_EQ(bbs.streams.error, "");
 }
 
 struct BoxExpectation {
   int exit_code;
-  std::vector<std::pair<int, std::string>> lines;  // row, text at column 36
+  const testing::BoxPicture& box;
   std::string log;
   std::vector<ToneStep> sound;
 };
@@ -119,10 +121,7 @@ struct BoxExpectation {
 void ExpectBox(FakeBbs& bbs, int status, const BoxExpectation& want) {
   EXPECT_EQ(status, want.exit_code);
   const Screen& screen = bbs.console.screen();
-  for (const auto& [row, text] : want.lines) {
-    EXPECT_EQ(screen.TextAt(36, row, 35 + static_cast<int>(text.size())), text) << "row " << row;
-    EXPECT_EQ(screen.AttributeAt(36, row), 0x0F);
-  }
+  EXPECT_TRUE(testing::ScreenShows(screen, want.box.screen));
   EXPECT_EQ(screen.cursor_column(), 1);
   EXPECT_EQ(screen.cursor_row(), 24);
   EXPECT_EQ(bbs.Log(), want.log);
@@ -138,28 +137,22 @@ void ExpectBox(FakeBbs& bbs, int status, const BoxExpectation& want) {
   }
 }
 
-const std::vector<std::pair<int, std::string>> kRenegadeLines = {
-    {9, "Renegade.dat file is missing"},
-    {10, "are you sure you specified the "},
-    {11, "proper path to where its"},
-    {12, "located?.                "}};
-
 TEST(StartupTest, MissingRenegadeDatInBbsDirectory) {
   FakeBbs bbs;
   // Without its backslash the directory is joined straight to the name.
   int status = RunVestran(Args({"-L", "B", "C:\\RG"}), bbs.platform);
-  ExpectBox(bbs, status, {1, kRenegadeLines, "", kAlarmTone});
-  EXPECT_EQ(bbs.streams.error,
-            "Renegade.dat file is missing\nare you sure you specified the \n"
-            "proper path to where its\nlocated?.                \n"
-            "vestran: cannot read C:\\RGRenegade.dat: C:\\RGRenegade.dat: BBSDIR has no closing "
-            "backslash: give C:\\RG\\\n");
+  ExpectBox(bbs, status, {1, testing::RenegadeDatBox(), "", kAlarmTone});
+  EXPECT_EQ(
+      bbs.streams.error,
+      testing::RenegadeDatBox().mail +
+          "vestran: cannot read C:\\RGRenegade.dat: C:\\RGRenegade.dat: BBSDIR has no closing "
+          "backslash: give C:\\RG\\\n");
 }
 
 TEST(StartupTest, TooFewArgumentsWithoutRenegadeDat) {
   FakeBbs bbs;
   int status = RunVestran(Args({"-L", "B"}), bbs.platform);
-  ExpectBox(bbs, status, {1, kRenegadeLines, "", kErrorBeep});
+  ExpectBox(bbs, status, {1, testing::RenegadeDatBox(), "", kErrorBeep});
 }
 
 TEST(StartupTest, TooFewArgumentsWithRenegadeDatLogsTheError) {
@@ -170,21 +163,14 @@ TEST(StartupTest, TooFewArgumentsWithRenegadeDatLogsTheError) {
     int status = RunVestran(args, bbs.platform);
     ExpectBox(bbs, status,
               {0,
-               {{9, "Command line Error"},
-                {10, "You must specify a command line"},
-                {11, "for this program to work"},
-                {13, "Incase of difficulty check"},
-                {14, "VESTRAN.DOC for details on the"},
-                {15, "command line."}},
+               testing::CommandLineBox(),
                "[VESTRAN 1.8\xE1   ] Started on 08/14/94 @ >> Error << - No command line "
                "specified\r\n09:05:03\r\n",
                {}});
-    EXPECT_EQ(bbs.console.screen().TextAt(36, 12, 78), std::string(43, ' '));
     EXPECT_EQ(bbs.streams.error,
-              "Command line Error\nYou must specify a command line\nfor this program to work\n\n"
-              "Incase of difficulty check\nVESTRAN.DOC for details on the\ncommand line.\n"
-              "vestran: no command line: .: usage: vestran SWITCH... BASENAME BBSDIR; see man "
-              "vestran\n");
+              testing::CommandLineBox().mail +
+                  "vestran: no command line: .: usage: vestran SWITCH... BASENAME BBSDIR; see man "
+                  "vestran\n");
   }
 }
 
@@ -194,12 +180,7 @@ TEST(StartupTest, MissingTemplateLogsTheErrorAndLeavesTheBulletinAlone) {
   bbs.fs.AddFile("C:\\RG\\TEXT\\B.ASC", "kept");
   int status = RunVestran(Args({"-L", "B", kBbsDir}), bbs.platform);
   ExpectBox(bbs, status,
-            {0,
-             {{9, "FILE MISSING ERROR"},
-              {10, "VESTRAN.TPL missing "},
-              {11, "please make sure this file"},
-              {12, "is in the same directory as"},
-              {13, "VESTRAN.EXE is in"}},
+            {0, testing::TemplateBox(),
              "[VESTRAN 1.8\xE1   ] Started on 08/14/94 @ >> Error << - Vestran.tpl not found\r\n"
              "09:05:03\r\n",
              kErrorBeep});
