@@ -28,8 +28,8 @@ class ConfigRecord {
       {"TextPath", 41, 41, FieldKind::kText},   // bulletins go here
       {"LogsPath", 123, 41, FieldKind::kText},  // Sysop.log
       {"MsgPath", 164, 41, FieldKind::kText},
-      // Its capacity is not the BBS's: the length byte's worth of characters
-      // is read, which the record always holds.
+      // The BBS gives the name no capacity of its own: the length byte's
+      // worth of characters is read, at most 255, which the record holds.
       {"BbsName", 369, 256, FieldKind::kText},
       {"TotalDaysActive", 6363, 2, FieldKind::kU16},
       {"TotalCalls", 6365, 4, FieldKind::kI32},
