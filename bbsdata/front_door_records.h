@@ -1,42 +1,34 @@
 // The FrontDoor mailer's files that the mail bulletin reads.
 //
-// Outbound.his and inbound.his: 102-byte records, no header; the last whole
-// record is the latest transaction.
+// Outbound.his and inbound.his: 102-byte records (MailHistoryRecord), no
+// header; the last whole record is the latest transaction.  Bytes 0 to 5,
+// 10, 11, 18 and 19 are not read.  The SystemName is a length byte and the
+// characters, read within the record's last 82 bytes: a length byte above
+// 81 gives 81 characters.
 //
-//   offset  size  field
-//        0     6  (not read)
-//        6     2  Hour        unsigned 16-bit
-//        8     2  Minute      unsigned 16-bit
-//       10     2  (not read)
-//       12     2  Zone        unsigned 16-bit
-//       14     2  Net         unsigned 16-bit
-//       16     2  Node        unsigned 16-bit
-//       18     2  (not read)
-//       20   1+n  SystemName  length byte, then the characters; the name is
-//                             read within the record's last 82 bytes, so a
-//                             length byte above 81 gives 81 characters
-//
-// Lastcall.FD: 28-byte records; record 6 holds the counts.
-//
-//   offset  size  field
-//        0     2  InboundMailCalls   unsigned 16-bit
-//        2     2  OutboundMailCalls  unsigned 16-bit
-//        4     2  HumanCalls         unsigned 16-bit
-//        6    14  (not read)
-//       20     4  BytesReceived      signed 32-bit
-//       24     4  BytesSent          signed 32-bit
+// Lastcall.FD: 28-byte records (MailerStatsRecord); record 6 holds the
+// counts.  Bytes 6 to 19 are not read.
 #ifndef VESTRAN_BBSDATA_FRONT_DOOR_RECORDS_H_
 #define VESTRAN_BBSDATA_FRONT_DOOR_RECORDS_H_
 
 #include <cstdint>
 #include <string>
 
+#include "bbsdata/record_layout.h"
+
 namespace vestran {
 
 struct MailHistoryRecord {
   static constexpr size_t kSize = 102;
-  static constexpr size_t kSystemNameOffset = 20;
-  static constexpr size_t kSystemNameCapacity = kSize - kSystemNameOffset - 1;  // 81
+  static constexpr FieldSpec kFields[] = {
+      {"Hour", 6, 2, FieldKind::kU16},
+      {"Minute", 8, 2, FieldKind::kU16},
+      {"Zone", 12, 2, FieldKind::kU16},
+      {"Net", 14, 2, FieldKind::kU16},
+      {"Node", 16, 2, FieldKind::kU16},
+      {"SystemName", 20, kSize - 20, FieldKind::kText},  // the rest of the record
+  };
+  static constexpr RecordLayout kLayout{kSize, kFields};
 
   uint16_t hour = 0;
   uint16_t minute = 0;
@@ -48,10 +40,17 @@ struct MailHistoryRecord {
   static MailHistoryRecord Decode(const uint8_t* bytes);
   void EncodeTo(uint8_t* bytes) const;
 };
+static_assert(IsSound(MailHistoryRecord::kLayout));
 
 struct MailerStatsRecord {
   static constexpr size_t kSize = 28;
   static constexpr uint64_t kRecordUsed = 6;
+  static constexpr FieldSpec kFields[] = {
+      {"InboundMailCalls", 0, 2, FieldKind::kU16}, {"OutboundMailCalls", 2, 2, FieldKind::kU16},
+      {"HumanCalls", 4, 2, FieldKind::kU16},       {"BytesReceived", 20, 4, FieldKind::kI32},
+      {"BytesSent", 24, 4, FieldKind::kI32},
+  };
+  static constexpr RecordLayout kLayout{kSize, kFields};
 
   uint16_t inbound_mail_calls = 0;
   uint16_t outbound_mail_calls = 0;
@@ -62,6 +61,7 @@ struct MailerStatsRecord {
   static MailerStatsRecord Decode(const uint8_t* bytes);
   void EncodeTo(uint8_t* bytes) const;
 };
+static_assert(IsSound(MailerStatsRecord::kLayout));
 
 }  // namespace vestran
 

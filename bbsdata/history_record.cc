@@ -2,43 +2,39 @@
 
 #include <algorithm>
 
-#include "bbsdata/codec.h"
 #include "platform/cp437.h"
 #include "platform/file_io.h"
 
 namespace vestran {
 
-HistoryRecord HistoryRecord::Decode(const uint8_t* b) {
+namespace {
+
+constexpr auto kMembers = std::tuple{
+    Member<"Date">(&HistoryRecord::date),
+    Member<"ActiveMinutes">(&HistoryRecord::active_minutes),
+    Member<"Calls">(&HistoryRecord::calls),
+    Member<"NewUsers">(&HistoryRecord::new_users),
+    Member<"PublicPosts">(&HistoryRecord::public_posts),
+    Member<"PrivateMail">(&HistoryRecord::private_mail),
+    Member<"Feedback">(&HistoryRecord::feedback),
+    Member<"Errors">(&HistoryRecord::errors),
+    Member<"Uploads">(&HistoryRecord::uploads),
+    Member<"Downloads">(&HistoryRecord::downloads),
+    Member<"UploadKBytes">(&HistoryRecord::upload_kbytes),
+    Member<"DownloadKBytes">(&HistoryRecord::download_kbytes),
+};
+
+}  // namespace
+
+HistoryRecord HistoryRecord::Decode(const uint8_t* bytes) {
   HistoryRecord r;
-  r.date = GetText(b, kDateCapacity);
-  r.stored_month.assign(reinterpret_cast<const char*>(b + 1), 2);
-  r.active_minutes = GetU16(b + 19);
-  r.calls = GetU16(b + 21);
-  r.new_users = GetU16(b + 23);
-  r.public_posts = GetU16(b + 25);
-  r.private_mail = GetU16(b + 27);
-  r.feedback = GetU16(b + 29);
-  r.errors = GetU16(b + 31);
-  r.uploads = GetU16(b + 33);
-  r.downloads = GetU16(b + 35);
-  r.upload_kbytes = GetI32(b + 37);
-  r.download_kbytes = GetI32(b + 41);
+  DecodeFields<kLayout>(bytes, r, kMembers);
+  r.stored_month = StoredChars<kLayout, "Date", 2>(bytes);
   return r;
 }
 
-void HistoryRecord::EncodeTo(uint8_t* b) const {
-  PutText(b, kDateCapacity, date);
-  PutU16(b + 19, active_minutes);
-  PutU16(b + 21, calls);
-  PutU16(b + 23, new_users);
-  PutU16(b + 25, public_posts);
-  PutU16(b + 27, private_mail);
-  PutU16(b + 29, feedback);
-  PutU16(b + 31, errors);
-  PutU16(b + 33, uploads);
-  PutU16(b + 35, downloads);
-  PutI32(b + 37, upload_kbytes);
-  PutI32(b + 41, download_kbytes);
+void HistoryRecord::EncodeTo(uint8_t* bytes) const {
+  EncodeFields<kLayout>(*this, bytes, kMembers);
 }
 
 HistoryRecord LoadLatestHistory(FileSystem& fs, const std::string& data_path) {

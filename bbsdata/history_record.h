@@ -1,20 +1,6 @@
 // History.Dat, the BBS's daily history: one 45-byte record per day, the
-// last whole record the latest day, no header.
-//
-//   offset  size  field
-//        0     9  Date            text, capacity 8, MM/DD/YY
-//        9    10  (not read)
-//       19     2  ActiveMinutes   unsigned 16-bit
-//       21     2  Calls           unsigned 16-bit
-//       23     2  NewUsers        unsigned 16-bit
-//       25     2  PublicPosts     unsigned 16-bit
-//       27     2  PrivateMail     unsigned 16-bit
-//       29     2  Feedback        unsigned 16-bit
-//       31     2  Errors          unsigned 16-bit
-//       33     2  Uploads         unsigned 16-bit
-//       35     2  Downloads       unsigned 16-bit
-//       37     4  UploadKBytes    signed 32-bit
-//       41     4  DownloadKBytes  signed 32-bit
+// last whole record the latest day, no header.  The fields are those of
+// HistoryRecord::kLayout below; bytes 9 to 18 are not read.
 //
 // Only the latest record matters.  It is found from the file's size, so a
 // history of many years costs one read; the result is the one a read of
@@ -27,13 +13,23 @@
 #include <cstdint>
 #include <string>
 
+#include "bbsdata/record_layout.h"
 #include "platform/file_system.h"
 
 namespace vestran {
 
 struct HistoryRecord {
   static constexpr size_t kSize = 45;
-  static constexpr size_t kDateCapacity = 8;
+  static constexpr FieldSpec kFields[] = {
+      {"Date", 0, 9, FieldKind::kText},  // MM/DD/YY
+      {"ActiveMinutes", 19, 2, FieldKind::kU16},  {"Calls", 21, 2, FieldKind::kU16},
+      {"NewUsers", 23, 2, FieldKind::kU16},       {"PublicPosts", 25, 2, FieldKind::kU16},
+      {"PrivateMail", 27, 2, FieldKind::kU16},    {"Feedback", 29, 2, FieldKind::kU16},
+      {"Errors", 31, 2, FieldKind::kU16},         {"Uploads", 33, 2, FieldKind::kU16},
+      {"Downloads", 35, 2, FieldKind::kU16},      {"UploadKBytes", 37, 4, FieldKind::kI32},
+      {"DownloadKBytes", 41, 4, FieldKind::kI32},
+  };
+  static constexpr RecordLayout kLayout{kSize, kFields};
 
   std::string date;
   // The Date field's first two character bytes as stored, whatever its
@@ -56,6 +52,7 @@ struct HistoryRecord {
   // Encodes over `bytes`, leaving the unread bytes as they are.
   void EncodeTo(uint8_t* bytes) const;
 };
+static_assert(IsSound(HistoryRecord::kLayout));
 
 // The latest day of DataPath + "History.Dat".
 HistoryRecord LoadLatestHistory(FileSystem& fs, const std::string& data_path);

@@ -1,27 +1,27 @@
 #include "bbsdata/last_caller_record.h"
 
-#include "bbsdata/codec.h"
-
 namespace vestran {
+namespace {
 
-LastCallerRecord LastCallerRecord::Decode(const uint8_t* b) {
+constexpr auto kMembers = std::tuple{
+    Member<"CallerNumber">(&LastCallerRecord::caller_number),
+    Member<"Name">(&LastCallerRecord::name),
+    Member<"Location">(&LastCallerRecord::location),
+    Member<"Speed">(&LastCallerRecord::speed),
+    Member<"CallTime">(&LastCallerRecord::call_time),
+    Member<"HighlightFlag">(&LastCallerRecord::highlight_flag),
+};
+
+}  // namespace
+
+LastCallerRecord LastCallerRecord::Decode(const uint8_t* bytes) {
   LastCallerRecord r;
-  r.caller_number = GetI32(b);
-  r.name = GetText(b + 4, kNameCapacity);
-  r.location = GetText(b + 43, kLocationCapacity);
-  r.speed = GetText(b + 74, kSpeedCapacity);
-  r.call_time = GetText(b + 80, kCallTimeCapacity);
-  r.highlight_flag = b[91];
+  DecodeFields<kLayout>(bytes, r, kMembers);
   return r;
 }
 
-void LastCallerRecord::EncodeTo(uint8_t* b) const {
-  PutI32(b, caller_number);
-  PutText(b + 4, kNameCapacity, name);
-  PutText(b + 43, kLocationCapacity, location);
-  PutText(b + 74, kSpeedCapacity, speed);
-  PutText(b + 80, kCallTimeCapacity, call_time);
-  b[91] = highlight_flag;
+void LastCallerRecord::EncodeTo(uint8_t* bytes) const {
+  EncodeFields<kLayout>(*this, bytes, kMembers);
 }
 
 }  // namespace vestran

@@ -36,7 +36,7 @@ UserRecord User(const std::string& name, const std::string& birth_date) {
 // a length byte of `length`.
 UserRecord RawBirthDate(const std::string& name, uint8_t length, const std::string& month) {
   UserRecord user = User(name, "");
-  user.mutable_bytes()[UserRecord::kBirthDateOffset] = length;
+  user.mutable_bytes()[108] = length;  // BirthDate's length byte
   user.mutable_bytes()[109] = static_cast<uint8_t>(month[0]);
   user.mutable_bytes()[110] = static_cast<uint8_t>(month[1]);
   return user;
@@ -46,9 +46,8 @@ UserRecord RawBirthDate(const std::string& name, uint8_t length, const std::stri
 // after the field are not letters.
 UserRecord OverlongName(const std::string& name, const std::string& birth_date) {
   UserRecord user = User(name, birth_date);
-  user.mutable_bytes()[UserRecord::kNameOffset] = 255;
-  for (size_t i = UserRecord::kNameOffset + 1 + UserRecord::kNameCapacity;
-       i < UserRecord::kBirthDateOffset; ++i) {
+  user.mutable_bytes()[0] = 255;           // Name's length byte; 36 characters follow
+  for (size_t i = 1 + 36; i < 108; ++i) {  // up to BirthDate
     user.mutable_bytes()[i] = '#';
   }
   return user;

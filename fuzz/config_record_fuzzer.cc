@@ -13,11 +13,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   try {
     ConfigRecord c = vestran::ReadConfigRecord(fs, "C:\\RG\\");
     Check(size >= ConfigRecord::kSize, "a short file read as a record");
-    CheckText(c.DataPath(), data + ConfigRecord::kDataPathOffset, ConfigRecord::kPathCapacity);
-    CheckText(c.TextPath(), data + ConfigRecord::kTextPathOffset, ConfigRecord::kPathCapacity);
-    CheckText(c.LogsPath(), data + ConfigRecord::kLogsPathOffset, ConfigRecord::kPathCapacity);
-    CheckText(c.MsgPath(), data + ConfigRecord::kMsgPathOffset, ConfigRecord::kPathCapacity);
-    CheckText(c.BbsName(), data + ConfigRecord::kBbsNameOffset, 255);
+    CheckText(c.DataPath(), data + 0, 40);
+    CheckText(c.TextPath(), data + 41, 40);
+    CheckText(c.LogsPath(), data + 123, 40);
+    CheckText(c.MsgPath(), data + 164, 40);
+    CheckText(c.BbsName(), data + 369, 255);
     (void)c.TotalDaysActive();
     (void)c.TotalCalls();
     (void)c.TotalPosts();

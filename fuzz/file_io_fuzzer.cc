@@ -48,8 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Check(failed, "a read at the end did not fail with 100");
 
   // Byte 0 picks the capacity too: the default, or 0 to 14.
-  const size_t capacity =
-      data[0] / 16 == 15 ? vestran::LineReader::kDefaultCapacity : data[0] / 16;
+  const size_t capacity = data[0] / 16 == 15 ? vestran::LineReader::kDefaultCapacity : data[0] / 16;
   vestran::LineReader lines(*file, capacity);
   std::vector<std::string> read;
   for (std::string line; lines.Next(line);) read.push_back(line);

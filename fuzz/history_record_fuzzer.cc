@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     HistoryRecord latest = vestran::LoadLatestHistory(fs, "C:\\RG\\DATA\\");
     Check(records > 0, "a file without a whole record read");
     const uint8_t* last = data + (records - 1) * HistoryRecord::kSize;
-    vestran::fuzz::CheckText(latest.date, last, HistoryRecord::kDateCapacity);
+    vestran::fuzz::CheckText(latest.date, last, HistoryRecord::kLayout["Date"].capacity());
     Check(latest.stored_month == std::string(reinterpret_cast<const char*>(last + 1), 2),
           "month not the date field's first two characters");
     Check(vestran::ActivityBar(latest.active_minutes).size() <= 255, "bar too long");

@@ -22,10 +22,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Check(records.size() == std::min(count, length / LastCallerRecord::kSize), "wrong record count");
   for (size_t i = 0; i < records.size(); ++i) {
     const uint8_t* at = file + i * LastCallerRecord::kSize;
-    CheckText(records[i].name, at + 4, LastCallerRecord::kNameCapacity);
-    CheckText(records[i].location, at + 43, LastCallerRecord::kLocationCapacity);
-    CheckText(records[i].speed, at + 74, LastCallerRecord::kSpeedCapacity);
-    CheckText(records[i].call_time, at + 80, LastCallerRecord::kCallTimeCapacity);
+    CheckText(records[i].name, at + 4, 36);
+    CheckText(records[i].location, at + 43, 30);
+    CheckText(records[i].speed, at + 74, 5);
+    CheckText(records[i].call_time, at + 80, 8);
   }
   if (length >= LastCallerRecord::kSize) {
     // Exactly one record on the heap: a read past it is an ASan report.

@@ -22,8 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     vestran::ReadLastRecord(*file, one.size(), one.data());
     MailHistoryRecord r = MailHistoryRecord::Decode(one.data());
     Check(records > 0, "a file without a whole record read");
-    vestran::fuzz::CheckText(r.system_name, one.data() + MailHistoryRecord::kSystemNameOffset,
-                             MailHistoryRecord::kSystemNameCapacity);
+    vestran::fuzz::CheckText(r.system_name, one.data() + 20, 81);
   } catch (const vestran::RunError& e) {
     Check(e.code() == vestran::kDiskReadError && records == 0, "a whole record not read");
   }

@@ -24,9 +24,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (read = 1; !users.AtEnd(); ++read) {
       users.ReadNext(r);
       const uint8_t* at = file + read * UserRecord::kSize;
-      CheckText(r.Name(), at + UserRecord::kNameOffset, UserRecord::kNameCapacity);
-      CheckText(r.BirthDate(), at + UserRecord::kBirthDateOffset, UserRecord::kBirthDateCapacity);
-      CheckText(r.LevelName(), at + UserRecord::kLevelNameOffset, UserRecord::kLevelNameCapacity);
+      CheckText(r.Name(), at + 0, 36);
+      CheckText(r.BirthDate(), at + 108, 8);
+      CheckText(r.LevelName(), at + 166, 30);
       Check(r.BirthMonth().size() == 2, "month not two bytes");
       (void)r.ExtraMinutes();
       (void)r.MessageCount();

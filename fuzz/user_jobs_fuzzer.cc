@@ -24,11 +24,10 @@ constexpr char kUsers[] = "C:\\RG\\DATA\\Users.dat";
 
 // The bytes of a record the jobs may set, as [first, last) ranges.
 constexpr std::array<std::pair<size_t, size_t>, 4> kJobFields = {{
-    {UserRecord::kLevelNameOffset,
-     UserRecord::kLevelNameOffset + 1 + UserRecord::kLevelNameCapacity},
-    {UserRecord::kExtraMinutesOffset, UserRecord::kExtraMinutesOffset + 2},
-    {UserRecord::kSecurityLevelOffset, UserRecord::kSecurityLevelOffset + 1},
-    {UserRecord::kCreditsOffset, UserRecord::kCreditsOffset + 4},
+    {166, 166 + 31},   // LevelName
+    {417, 417 + 2},    // ExtraMinutes
+    {451, 451 + 1},    // SecurityLevel
+    {1551, 1551 + 4},  // Credits
 }};
 
 bool InJobField(size_t offset_in_record) {

@@ -25,7 +25,7 @@ constexpr size_t kHeader = 10;
 void Change(UserRecord& user) {
   user.SetCredits(user.Credits() + 1);
   user.SetSecurityLevel(static_cast<uint8_t>(user.SecurityLevel() + 1));
-  user.mutable_bytes()[UserRecord::kNameOffset + 1] ^= 0x20;
+  user.mutable_bytes()[1] ^= 0x20;  // the name's first character
 }
 
 }  // namespace

@@ -55,9 +55,8 @@ TEST(AwardTest, AddsWithWrapAround) {
     EXPECT_EQ(user.ExtraMinutes(), c.minutes_after) << c.minutes;
     // Only the two fields' bytes differ.
     for (size_t i = 0; i < UserRecord::kSize; ++i) {
-      bool field =
-          (i >= UserRecord::kExtraMinutesOffset && i < UserRecord::kExtraMinutesOffset + 2) ||
-          (i >= UserRecord::kCreditsOffset && i < UserRecord::kCreditsOffset + 4);
+      // ExtraMinutes at 417, Credits at 1551
+      bool field = (i >= 417 && i < 417 + 2) || (i >= 1551 && i < 1551 + 4);
       if (!field) {
         ASSERT_EQ(user.bytes()[i], before.bytes()[i]) << i;
       }

@@ -105,8 +105,8 @@ TEST(RankUserTest, LevelNameCutToThirty) {
   UserRecord user = User(50, 5, std::string(30, 'o'));
   RankUser(table, user);
   EXPECT_EQ(user.LevelName(), std::string(30, 'L'));
-  // The field ends at its 31st byte: the next field is untouched.
-  EXPECT_EQ(user.bytes()[UserRecord::kLevelNameOffset + 31], 0);
+  // The field (at 166) ends at its 31st byte: the next field is untouched.
+  EXPECT_EQ(user.bytes()[166 + 31], 0);
 }
 
 std::string TableFile(const RankTable& table) {
