@@ -23,18 +23,7 @@ namespace {
 using vestran::testing::SameBytes;
 
 // The address sanitizer reserves terabytes and keeps shadow memory: the
-// peak resident size means nothing there, the results still do.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
+// peak resident size means nothing there (kSanitized), the results still do.
 
 constexpr uint64_t kGigabyte = uint64_t{1} << 30;
 constexpr uint64_t kLongLine = uint64_t{64} << 20;

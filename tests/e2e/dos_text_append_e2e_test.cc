@@ -28,22 +28,6 @@ std::string BbsLog() {
   return log;
 }
 
-// Sets the file-size limit of this process and of the programs it starts.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    ::getrlimit(RLIMIT_FSIZE, &saved_);
-    rlimit limit = saved_;
-    limit.rlim_cur = bytes;
-    ::setrlimit(RLIMIT_FSIZE, &limit);
-    ::signal(SIGXFSZ, SIG_IGN);
-  }
-  ~FileSizeLimit() { ::setrlimit(RLIMIT_FSIZE, &saved_); }
-
- private:
-  rlimit saved_;
-};
-
 // The run's start and completion lines, after `kept` bytes of the old log.
 void ExpectRunLinesAfter(const std::string& log, const std::string& kept) {
   ASSERT_EQ(log.size(), kept.size() + kStartLineSize + kCompletion.size())

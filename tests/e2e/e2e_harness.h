@@ -8,6 +8,9 @@
 #ifndef VESTRAN_TESTS_E2E_E2E_HARNESS_H_
 #define VESTRAN_TESTS_E2E_E2E_HARNESS_H_
 
+#include <signal.h>
+#include <sys/resource.h>
+
 #include <chrono>
 #include <map>
 #include <string>
@@ -16,6 +19,37 @@
 #include "bbsdata/config_record.h"
 
 namespace vestran::e2e {
+
+// Whether the programs are built with the address sanitizer, which
+// reserves terabytes of addresses and keeps shadow memory: no address-space
+// limit lets them start, and their peak resident size means nothing.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+inline constexpr bool kSanitized = true;
+#else
+inline constexpr bool kSanitized = false;
+#endif
+#else
+inline constexpr bool kSanitized = false;
+#endif
+
+// Sets the file-size limit of this process and of the programs it starts.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    ::getrlimit(RLIMIT_FSIZE, &saved_);
+    rlimit limit = saved_;
+    limit.rlim_cur = bytes;
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    ::signal(SIGXFSZ, SIG_IGN);
+  }
+  ~FileSizeLimit() { ::setrlimit(RLIMIT_FSIZE, &saved_); }
+
+ private:
+  rlimit saved_;
+};
 
 struct RunResult {
   int status = -1;   // exit status, or 128 + signal

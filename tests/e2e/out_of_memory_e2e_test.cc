@@ -13,20 +13,6 @@
 namespace vestran::e2e {
 namespace {
 
-// The address sanitizer reserves terabytes of addresses: no address-space
-// limit lets it start.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
-
 constexpr long kStep = 64 * 1024;
 constexpr char kReport[] = "Runtime error 203 at allocate memory.\n";
 

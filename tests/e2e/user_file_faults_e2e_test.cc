@@ -66,22 +66,6 @@ std::vector<size_t> MixedRecords(const std::string& now, const std::string& befo
   return mixed;
 }
 
-// Sets the file-size limit of this process and of the programs it starts.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    ::getrlimit(RLIMIT_FSIZE, &saved_);
-    rlimit limit = saved_;
-    limit.rlim_cur = bytes;
-    ::setrlimit(RLIMIT_FSIZE, &limit);
-    ::signal(SIGXFSZ, SIG_IGN);
-  }
-  ~FileSizeLimit() { ::setrlimit(RLIMIT_FSIZE, &saved_); }
-
- private:
-  rlimit saved_;
-};
-
 TEST(UserFileFaultE2eTest, FileSizeLimitDuringBonusPass) {
   Tree tree;
   WriteStandardBbs(tree);
