@@ -565,6 +565,16 @@ class ArchiveSource {
 ArchiveResult ZipArchiver::AddMatching(const std::string& archive, const std::string& dos_pattern) {
   ResolvedPath archive_path = ResolveDosPath(archive, env_);
   if (archive_path.error != 0) throw RunError(archive_path.error, Where("create", archive));
+  // libzip would only say that it cannot open the file: the sysop should
+  // hear what stands in the archive's place.
+  struct stat in_place;
+  if (archive_path.exists && ::lstat(archive_path.host.c_str(), &in_place) == 0 &&
+      !S_ISREG(in_place.st_mode) && !S_ISLNK(in_place.st_mode)) {
+    throw RunError(kAccessDenied,
+                   Where("open", archive) + (S_ISDIR(in_place.st_mode)
+                                                 ? ": a directory stands where the archive belongs"
+                                                 : ": not a regular file"));
+  }
   auto dir = std::make_shared<Directory>();
   std::string names;
   OpenDirectory(dos_pattern, env_, *dir, names);

@@ -235,8 +235,18 @@ TEST_F(ZipArchiverTest, WhatIsNoArchiveIsLeftAsItWas) {
     EXPECT_EQ(ReadHost("KORVDATA.ZAR"), c.bytes) << c.what;
     EXPECT_EQ(Entries(), (std::set<std::string>{"DATA", "KORVDATA.ZAR"})) << c.what;
   }
-  // Nothing to add and no archive yet: none is made.
+  // A directory in the archive's place is named as such.
   ::unlink((root_ + "/KORVDATA.ZAR").c_str());
+  ASSERT_EQ(::mkdir((root_ + "/KORVDATA.ZAR").c_str(), 0755), 0);
+  try {
+    archiver_.AddMatching("C:\\KORVDATA.ZAR", "C:\\DATA\\*.*");
+    ADD_FAILURE() << "a directory was taken for an archive";
+  } catch (const RunError& e) {
+    EXPECT_EQ(e.code(), kAccessDenied);
+    EXPECT_EQ(e.where(), "open C:\\KORVDATA.ZAR: a directory stands where the archive belongs");
+  }
+  ::rmdir((root_ + "/KORVDATA.ZAR").c_str());
+  // Nothing to add and no archive yet: none is made.
   EXPECT_TRUE(archiver_.AddMatching("C:\\KORVDATA.ZAR", "C:\\DATA\\*.NONE").added.empty());
   EXPECT_EQ(Entries(), std::set<std::string>{"DATA"});
 }

@@ -186,7 +186,7 @@ TEST(FailedWorkE2eTest, EachUndoneJobGivesItsLineAndStatus73) {
        [](const SampleTree& tree, const std::string&) {
          return std::vector<Line>{
              {"vestran: KORVDATA.ZAR not written: " + tree.Path("KORVDATA.ZAR") +
-                  ": error 5 at open KORVDATA.ZAR: ",
+                  ": error 5 at open KORVDATA.ZAR: a directory stands where the archive belongs",
               "; KORVDATA.ZAR left as it was"}};
        },
        true},
