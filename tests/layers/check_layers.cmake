@@ -14,7 +14,7 @@
 set(layers
   "vestran_platform"                                   # the Linux layer
   "vestran_bbsdata,vestran_settings,vestran_console"   # records, settings, screen
-  "vestran_core"                                       # run context, bulletin frame, sysop log
+  "vestran_core,vestran_view"                          # run context, bulletin frame, sysop log; the viewer
   "vestran_bulletins,vestran_jobs,vestran_setup"       # the jobs, the editors
   "vestran_run,vestran_setup_run")                     # a whole run, a whole session
 # Linked only by the tools, the tests and the fuzz targets.
@@ -22,7 +22,7 @@ set(test_side_libraries vestran_fixtures vestran_testing)
 # Folders of code for the tools and tests that no library is built from.
 set(test_side_folders tests tools fuzz)
 # What gets installed: above every layer, and as free of the test side.
-set(programs vestran vestran-setup)
+set(programs vestran vestran-setup vestran-view)
 
 cmake_minimum_required(VERSION 3.20)
 

@@ -1,0 +1,99 @@
+// vestran-view, run as a sysop runs it: on a bulletin, on a screen dump, on
+// bad input.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/e2e/e2e_harness.h"
+
+namespace vestran::e2e {
+namespace {
+
+TEST(ViewE2eTest, ShowsABulletinAsPlainText) {
+  Tree tree;
+  // Colours, a caller's code, a pause, an ESC and a box line; the 0x1A and
+  // what follows it are not shown.
+  tree.Write("LAST.ASC",
+             "|15|17Last callers\r\n|07%RN called\x1b[5m\r\n%PA\xC4\xC4\r\n\x1A|12hidden\r\n");
+  const RunResult run = tree.Run(VESTRAN_VIEW_BIN, {"--plain", "LAST.ASC"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(
+      run.out,
+      "Last callers\n"
+      "%RN called\xE2\x86\x90[5m\n"
+      "\xE2\x94\x80\xE2\x94\x80\xE2\x94\x80 pause " +
+          [] {
+            std::string rule;
+            for (int i = 0; i < 70; ++i) rule += "\xE2\x94\x80";
+            return rule;
+          }() +
+          "\n\xE2\x94\x80\xE2\x94\x80\n");
+}
+
+TEST(ViewE2eTest, ColoursTheTextWithoutPlain) {
+  Tree tree;
+  tree.Write("NEWS.ASC", "|12News\r\n");
+  const RunResult run = tree.Run(VESTRAN_VIEW_BIN, {"NEWS.ASC"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "\x1b[0;91;40mNews\x1b[0m\n");
+}
+
+TEST(ViewE2eTest, BadInputIsAMessageAndStatus1) {
+  Tree tree;
+  tree.Write("SHORT.DMP", std::string(4001, ' '));
+  tree.MakeDir("FOLDER");
+  struct {
+    const char* name;
+    std::vector<std::string> args;
+    std::string message;
+  } cases[] = {
+      {"a missing file", {"MISSING.ASC"}, "cannot read MISSING.ASC: No such file or directory"},
+      {"a folder", {"FOLDER"}, "cannot read FOLDER: not a regular file"},
+      {"a dump of the wrong size",
+       {"--screen", "SHORT.DMP"},
+       "SHORT.DMP is not a screen dump: it holds 4001 bytes, a dump 4002"},
+      {"an unknown option", {"--colour", "X.ASC"}, "unknown option --colour"},
+      {"no file", {"--plain"}, "give a bulletin file"},
+      {"two files", {"A.ASC", "B.ASC"}, "give one file"},
+  };
+  for (const auto& c : cases) {
+    const RunResult run = tree.Run(VESTRAN_VIEW_BIN, c.args);
+    EXPECT_EQ(run.status, 1) << c.name;
+    EXPECT_EQ(run.out, "") << c.name;
+    EXPECT_NE(run.err.find("vestran-view: " + c.message), std::string::npos)
+        << c.name << ": " << run.err;
+  }
+}
+
+TEST(ViewE2eTest, ShowsAScreenDump) {
+  Tree tree;
+  std::string dump;
+  for (int i = 0; i < 2000; ++i) dump += " \x07";
+  dump[0] = 'V';
+  dump[1] = '\x1E';  // yellow on blue
+  dump += '\x01';
+  dump += '\x01';
+  tree.Write("SCREEN.DMP", dump);
+  const RunResult run = tree.Run(VESTRAN_VIEW_BIN, {"--plain", "--screen", "SCREEN.DMP"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  std::string expected = "V" + std::string(79, ' ') + "\n";
+  for (int row = 2; row <= 25; ++row) expected += std::string(80, ' ') + "\n";
+  EXPECT_EQ(run.out, expected);
+
+  const RunResult coloured = tree.Run(VESTRAN_VIEW_BIN, {"--screen", "SCREEN.DMP"});
+  EXPECT_EQ(coloured.out.substr(0, 12), "\x1b[0;93;44mV\x1b");
+}
+
+TEST(ViewE2eTest, HelpAndVersion) {
+  Tree tree;
+  const RunResult help = tree.Run(VESTRAN_VIEW_BIN, {"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.out.rfind("Usage: vestran-view", 0), 0u) << help.out;
+  const RunResult version = tree.Run(VESTRAN_VIEW_BIN, {"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out, "vestran-view " VESTRAN_VERSION "\n");
+}
+
+}  // namespace
+}  // namespace vestran::e2e

@@ -1,0 +1,147 @@
+// vestran-view: shows a bulletin file as a caller's ANSI terminal shows it.
+//
+//   vestran-view [--plain] [--no-pause] FILE   a bulletin (code page 437 with the BBS's codes)
+//   vestran-view [--plain] --screen DUMP       a screen dump of VESTRAN_SCREEN_DUMP
+//   vestran-view --help, vestran-view --version
+//
+// The output is UTF-8 text; a missing or unreadable file, a dump of the
+// wrong size or an unknown option is a message on standard error and exit
+// status 1.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "console/screen.h"
+#include "platform/streams.h"
+#include "view/bulletin_view.h"
+
+namespace {
+
+constexpr char kUsage[] =
+    "Usage: vestran-view [--plain] [--no-pause] FILE\n"
+    "       vestran-view [--plain] --screen DUMP\n"
+    "       vestran-view --help | --version\n"
+    "\n"
+    "Shows a bulletin file as a caller with an ANSI colour terminal sees it: the\n"
+    "colour codes (|00 to |23) as colours, %CL as a cleared screen, %PA as a pause,\n"
+    "80 columns wide.  The output is UTF-8 text with ANSI colour escapes.\n"
+    "\n"
+    "--plain     the text without colour escapes\n"
+    "--no-pause  mark each %PA with a dim rule and go on (what happens whenever\n"
+    "            the output is not a terminal; for now also on a terminal)\n"
+    "--screen    show DUMP, the 4002-byte screen dump that VESTRAN_SCREEN_DUMP names,\n"
+    "            instead of a bulletin\n";
+
+constexpr char kProgram[] = "vestran-view";
+
+struct Options {
+  bool plain = false;
+  bool screen = false;
+  std::string file;
+};
+
+// Reads a whole regular file in blocks; nullopt with `error` set otherwise.
+std::optional<std::string> ReadFile(const std::string& path, std::string& error) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    error = std::strerror(errno);
+    return std::nullopt;
+  }
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    error = "not a regular file";
+    ::close(fd);
+    return std::nullopt;
+  }
+  std::string bytes;
+  std::vector<char> block(64 * 1024);
+  for (;;) {
+    const ssize_t got = ::read(fd, block.data(), block.size());
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      error = std::strerror(errno);
+      ::close(fd);
+      return std::nullopt;
+    }
+    if (got == 0) break;
+    bytes.append(block.data(), static_cast<size_t>(got));
+  }
+  ::close(fd);
+  return bytes;
+}
+
+int Fail(vestran::Streams& streams, const std::string& message) {
+  streams.WriteError(std::string(kProgram) + ": " + message + "\n");
+  return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // A reader that leaves early (a pager, head) must not kill the program.
+  std::signal(SIGPIPE, SIG_IGN);
+  vestran::ProcessStreams streams;
+
+  std::vector<std::string> args(argv + 1, argv + argc);
+  if (args.size() == 1 && (args[0] == "--help" || args[0] == "--version")) {
+    streams.WriteOutput(args[0] == "--help" ? std::string(kUsage)
+                                            : std::string("vestran-view " VESTRAN_VERSION "\n"));
+    return 0;
+  }
+
+  Options options;
+  bool have_file = false;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (arg == "--plain") {
+      options.plain = true;
+    } else if (arg == "--no-pause") {
+      // Pauses are always marked and passed for now.
+    } else if (arg == "--screen") {
+      options.screen = true;
+    } else if (arg == "--") {
+      if (i + 2 != args.size() || have_file)
+        return Fail(streams, "give one file (--help tells how)");
+      options.file = args[i + 1];
+      have_file = true;
+      break;
+    } else if (arg.size() > 1 && arg[0] == '-') {
+      return Fail(streams, "unknown option " + arg + " (--help tells the options)");
+    } else {
+      if (have_file) return Fail(streams, "give one file (--help tells how)");
+      options.file = arg;
+      have_file = true;
+    }
+  }
+  if (!have_file) {
+    return Fail(streams, options.screen ? "--screen needs a dump file (--help tells how)"
+                                        : "give a bulletin file (--help tells how)");
+  }
+
+  std::string error;
+  const std::optional<std::string> bytes = ReadFile(options.file, error);
+  if (!bytes) return Fail(streams, "cannot read " + options.file + ": " + error);
+
+  std::vector<vestran::ViewEvent> events;
+  if (options.screen) {
+    vestran::ScreenImage image;
+    if (bytes->size() != image.size() + 2) {
+      return Fail(streams, options.file + " is not a screen dump: it holds " +
+                               std::to_string(bytes->size()) + " bytes, a dump " +
+                               std::to_string(image.size() + 2));
+    }
+    std::memcpy(image.data(), bytes->data(), image.size());
+    events = vestran::ScreenImageLines(image);
+  } else {
+    events = vestran::InterpretBulletin(*bytes);
+  }
+  streams.WriteOutput(vestran::RenderViewText(events, !options.plain, streams.OutputIsTerminal()));
+  return 0;
+}
