@@ -2,6 +2,7 @@
 //
 //   vestran-view [--plain] [--no-pause] FILE   a bulletin (code page 437 with the BBS's codes)
 //   vestran-view [--plain] --screen DUMP       a screen dump of VESTRAN_SCREEN_DUMP
+//   vestran-view --html [--screen] FILE        either as a web page
 //   vestran-view --help, vestran-view --version
 //
 // The output is UTF-8 text; a missing or unreadable file, a dump of the
@@ -21,12 +22,14 @@
 #include "console/screen.h"
 #include "platform/streams.h"
 #include "view/bulletin_view.h"
+#include "view/html_page.h"
 
 namespace {
 
 constexpr char kUsage[] =
     "Usage: vestran-view [--plain] [--no-pause] FILE\n"
     "       vestran-view [--plain] --screen DUMP\n"
+    "       vestran-view --html [--screen] FILE > page.html\n"
     "       vestran-view --help | --version\n"
     "\n"
     "Shows a bulletin file as a caller with an ANSI colour terminal sees it: the\n"
@@ -37,13 +40,17 @@ constexpr char kUsage[] =
     "--no-pause  mark each %PA with a dim rule and go on (what happens whenever\n"
     "            the output is not a terminal; for now also on a terminal)\n"
     "--screen    show DUMP, the 4002-byte screen dump that VESTRAN_SCREEN_DUMP names,\n"
-    "            instead of a bulletin\n";
+    "            instead of a bulletin\n"
+    "--html      write one self-contained web page instead: each screen (what\n"
+    "            stands between two %CL) a block of 80-column text in the PC's\n"
+    "            colours, each %PA a mark\n";
 
 constexpr char kProgram[] = "vestran-view";
 
 struct Options {
   bool plain = false;
   bool screen = false;
+  bool html = false;
   std::string file;
 };
 
@@ -104,6 +111,8 @@ int main(int argc, char** argv) {
       options.plain = true;
     } else if (arg == "--no-pause") {
       // Pauses are always marked and passed for now.
+    } else if (arg == "--html") {
+      options.html = true;
     } else if (arg == "--screen") {
       options.screen = true;
     } else if (arg == "--") {
@@ -142,6 +151,11 @@ int main(int argc, char** argv) {
   } else {
     events = vestran::InterpretBulletin(*bytes);
   }
-  streams.WriteOutput(vestran::RenderViewText(events, !options.plain, streams.OutputIsTerminal()));
+  if (options.html) {
+    streams.WriteOutput(vestran::RenderViewHtml(events, options.file));
+  } else {
+    streams.WriteOutput(
+        vestran::RenderViewText(events, !options.plain, streams.OutputIsTerminal()));
+  }
   return 0;
 }

@@ -85,6 +85,31 @@ TEST(ViewE2eTest, ShowsAScreenDump) {
   EXPECT_EQ(coloured.out.substr(0, 12), "\x1b[0;93;44mV\x1b");
 }
 
+TEST(ViewE2eTest, WritesAWebPageOfABulletinAndOfADump) {
+  Tree tree;
+  tree.Write("NEWS.ASC", "|12News%CL|14<more>\r\n");
+  const RunResult page = tree.Run(VESTRAN_VIEW_BIN, {"--html", "NEWS.ASC"});
+  EXPECT_EQ(page.status, 0) << page.err;
+  EXPECT_EQ(page.out.rfind("<!DOCTYPE html>", 0), 0u);
+  EXPECT_NE(page.out.find("<pre class=\"screen\"><span class=\"f12 b0\">News</span>\n</pre>\n"
+                          "<pre class=\"screen\"><span class=\"f14 b0\">&lt;more&gt;</span>\n"
+                          "</pre>\n</body></html>\n"),
+            std::string::npos)
+      << page.out;
+
+  std::string dump;
+  for (int i = 0; i < 2000; ++i) dump += " \x07";
+  dump[0] = 'Z';
+  dump[1] = '\x9E';  // blinking yellow on blue
+  dump += "\x01\x01";
+  tree.Write("SCREEN.DMP", dump);
+  const RunResult screen = tree.Run(VESTRAN_VIEW_BIN, {"--screen", "SCREEN.DMP", "--html"});
+  EXPECT_EQ(screen.status, 0) << screen.err;
+  EXPECT_NE(screen.out.find("<pre class=\"screen\"><span class=\"f14 b1 k\">Z</span>"),
+            std::string::npos)
+      << screen.out;
+}
+
 TEST(ViewE2eTest, HelpAndVersion) {
   Tree tree;
   const RunResult help = tree.Run(VESTRAN_VIEW_BIN, {"--help"});
