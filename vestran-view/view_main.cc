@@ -15,11 +15,14 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "console/screen.h"
+#include "platform/keyboard.h"
+#include "platform/stdin_keyboard.h"
 #include "platform/streams.h"
 #include "view/bulletin_view.h"
 #include "view/html_page.h"
@@ -37,8 +40,9 @@ constexpr char kUsage[] =
     "80 columns wide.  The output is UTF-8 text with ANSI colour escapes.\n"
     "\n"
     "--plain     the text without colour escapes\n"
-    "--no-pause  mark each %PA with a dim rule and go on (what happens whenever\n"
-    "            the output is not a terminal; for now also on a terminal)\n"
+    "--no-pause  mark each %PA with a dim rule and go on, as whenever the output\n"
+    "            is not a terminal; on a terminal a %PA otherwise waits for a key\n"
+    "            (Esc or Ctrl-C ends the display there)\n"
     "--screen    show DUMP, the 4002-byte screen dump that VESTRAN_SCREEN_DUMP names,\n"
     "            instead of a bulletin\n"
     "--html      write one self-contained web page instead: each screen (what\n"
@@ -49,6 +53,7 @@ constexpr char kProgram[] = "vestran-view";
 
 struct Options {
   bool plain = false;
+  bool no_pause = false;
   bool screen = false;
   bool html = false;
   std::string file;
@@ -84,6 +89,33 @@ std::optional<std::string> ReadFile(const std::string& path, std::string& error)
   return bytes;
 }
 
+// Shows the lines on the terminal, waiting for a key at each pause as the
+// BBS does.  The keyboard (standard input, raw while the program waits) is
+// taken at the first pause only.  Esc, Ctrl-C, SIGINT or the end of the
+// input at a pause ends the display.
+void ShowWithPauses(const std::vector<vestran::ViewEvent>& events, bool colours,
+                    vestran::Streams& streams) {
+  static constexpr char kPrompt[] = "(pause: a key goes on, Esc ends)";
+  std::unique_ptr<vestran::StdinKeyboard> keyboard;
+  std::vector<vestran::ViewEvent> part;
+  for (const vestran::ViewEvent& event : events) {
+    if (event.kind != vestran::ViewEvent::kPause) {
+      part.push_back(event);
+      continue;
+    }
+    streams.WriteOutput(vestran::RenderViewText(part, colours, true));
+    part.clear();
+    streams.WriteOutput(colours ? "\x1b[0;90;40m" + std::string(kPrompt) + "\x1b[0m"
+                                : std::string(kPrompt));
+    if (!keyboard) keyboard = std::make_unique<vestran::StdinKeyboard>();
+    const vestran::Key key = keyboard->ReadKey();
+    // The prompt goes, and the text goes on where it stood.
+    streams.WriteOutput("\r\x1b[K");
+    if (key.kind == vestran::Key::kBreak || key.kind == vestran::Key::kEscape) return;
+  }
+  streams.WriteOutput(vestran::RenderViewText(part, colours, true));
+}
+
 int Fail(vestran::Streams& streams, const std::string& message) {
   streams.WriteError(std::string(kProgram) + ": " + message + "\n");
   return 1;
@@ -110,7 +142,7 @@ int main(int argc, char** argv) {
     if (arg == "--plain") {
       options.plain = true;
     } else if (arg == "--no-pause") {
-      // Pauses are always marked and passed for now.
+      options.no_pause = true;
     } else if (arg == "--html") {
       options.html = true;
     } else if (arg == "--screen") {
@@ -153,6 +185,17 @@ int main(int argc, char** argv) {
   }
   if (options.html) {
     streams.WriteOutput(vestran::RenderViewHtml(events, options.file));
+  } else if (streams.OutputIsTerminal() && !options.no_pause) {
+    try {
+      ShowWithPauses(events, !options.plain, streams);
+    } catch (const vestran::TerminatedBySignal& e) {
+      // The keyboard has given the terminal back its mode: now the signal
+      // ends the process as it would have.
+      streams.WriteOutput("\x1b[0m\r\n");
+      std::signal(e.signal(), SIG_DFL);
+      std::raise(e.signal());
+      return 128 + e.signal();
+    }
   } else {
     streams.WriteOutput(
         vestran::RenderViewText(events, !options.plain, streams.OutputIsTerminal()));

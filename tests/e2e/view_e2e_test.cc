@@ -110,6 +110,25 @@ TEST(ViewE2eTest, WritesAWebPageOfABulletinAndOfADump) {
       << screen.out;
 }
 
+// On a terminal each pause waits for a key; the end of the input (like
+// Esc or Ctrl-C) ends the display there.  The keys come from a pipe here.
+TEST(ViewE2eTest, OnATerminalAPauseWaitsForAKey) {
+  Tree tree;
+  tree.Write("PAUSE.ASC", "A%PAB%PAC\r\n");
+  const std::string prompt = "\x1b[0;90;40m(pause: a key goes on, Esc ends)\x1b[0m\r\x1b[K";
+  const RunResult run =
+      tree.RunOnTerminal("/bin/sh", {"-c", "printf x | exec " VESTRAN_VIEW_BIN " PAUSE.ASC"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, "\x1b[0;37;40mA\x1b[0m\r\n" + prompt + "\x1b[0;37;40mB\x1b[0m\r\n" + prompt);
+
+  // With --no-pause the rule marks it and the text goes on.
+  const RunResult marked = tree.RunOnTerminal(
+      "/bin/sh", {"-c", "exec " VESTRAN_VIEW_BIN " --plain --no-pause PAUSE.ASC </dev/null"});
+  EXPECT_EQ(marked.status, 0);
+  EXPECT_NE(marked.out.find(" pause "), std::string::npos) << marked.out;
+  EXPECT_NE(marked.out.find("C\r\n"), std::string::npos) << marked.out;
+}
+
 TEST(ViewE2eTest, HelpAndVersion) {
   Tree tree;
   const RunResult help = tree.Run(VESTRAN_VIEW_BIN, {"--help"});
