@@ -3,6 +3,7 @@
 //   vestran-view [--plain] [--no-pause] FILE   a bulletin (code page 437 with the BBS's codes)
 //   vestran-view [--plain] --screen DUMP       a screen dump of VESTRAN_SCREEN_DUMP
 //   vestran-view --html [--screen] FILE        either as a web page
+//   ... --user NAME BBSDIR ...                 a caller's details in the bulletin
 //   vestran-view --help, vestran-view --version
 //
 // The output is UTF-8 text; a missing or unreadable file, a dump of the
@@ -18,10 +19,18 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "bbsdata/config_record.h"
+#include "bbsdata/user_file.h"
+#include "bbsdata/user_record.h"
 #include "console/screen.h"
+#include "platform/cp437.h"
+#include "platform/environment.h"
+#include "platform/error.h"
 #include "platform/keyboard.h"
+#include "platform/posix_file_system.h"
 #include "platform/stdin_keyboard.h"
 #include "platform/streams.h"
 #include "view/bulletin_view.h"
@@ -33,6 +42,7 @@ constexpr char kUsage[] =
     "Usage: vestran-view [--plain] [--no-pause] FILE\n"
     "       vestran-view [--plain] --screen DUMP\n"
     "       vestran-view --html [--screen] FILE > page.html\n"
+    "       ... [--user NAME BBSDIR] ...\n"
     "       vestran-view --help | --version\n"
     "\n"
     "Shows a bulletin file as a caller with an ANSI colour terminal sees it: the\n"
@@ -47,7 +57,10 @@ constexpr char kUsage[] =
     "            instead of a bulletin\n"
     "--html      write one self-contained web page instead: each screen (what\n"
     "            stands between two %CL) a block of 80-column text in the PC's\n"
-    "            colours, each %PA a mark\n";
+    "            colours, each %PA a mark\n"
+    "--user      fill %RN, %SL and %CR with the name, security level and credits\n"
+    "            of the user NAME (any case) of the BBS in BBSDIR, named as vestran\n"
+    "            takes it (C:\\RG\\, with VESTRAN_DRIVE_C=/srv/bbs/c)\n";
 
 constexpr char kProgram[] = "vestran-view";
 
@@ -56,6 +69,7 @@ struct Options {
   bool no_pause = false;
   bool screen = false;
   bool html = false;
+  std::optional<std::pair<std::string, std::string>> user;  // NAME, BBSDIR
   std::string file;
 };
 
@@ -121,6 +135,38 @@ int Fail(vestran::Streams& streams, const std::string& message) {
   return 1;
 }
 
+std::string Capitals(std::string text) {
+  for (char& c : text) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return text;
+}
+
+// The details of the user `name` (letters compared without regard to case)
+// from the BBS's user file; nullopt with `error` set when no record has that
+// name.  The files' own failures throw RunError.
+std::optional<vestran::CallerDetails> FindUser(const std::string& name, const std::string& bbs_dir,
+                                               std::string& error) {
+  vestran::ProcessEnvironment env;
+  vestran::PosixFileSystem fs(env, ".vestran-view-tmp-", kProgram);
+  const vestran::ConfigRecord config = vestran::ReadConfigRecord(fs, bbs_dir);
+  const std::string users = config.DataPath() + vestran::kUserFileName;
+  vestran::UserFileReader reader(fs, users);
+  const std::string wanted = Capitals(name);
+  vestran::UserRecord user;
+  while (!reader.AtEnd()) {
+    reader.ReadNext(user);
+    if (Capitals(user.Name()) == wanted) {
+      reader.Close();
+      return vestran::CallerDetails{user.Name(), std::to_string(user.SecurityLevel()),
+                                    std::to_string(user.Credits())};
+    }
+  }
+  reader.Close();
+  error = "no user named " + name + " in " + vestran::Cp437ToUtf8(users, true);
+  return std::nullopt;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -143,6 +189,10 @@ int main(int argc, char** argv) {
       options.plain = true;
     } else if (arg == "--no-pause") {
       options.no_pause = true;
+    } else if (arg == "--user") {
+      if (i + 2 >= args.size()) return Fail(streams, "--user needs NAME and BBSDIR");
+      options.user = std::make_pair(args[i + 1], args[i + 2]);
+      i += 2;
     } else if (arg == "--html") {
       options.html = true;
     } else if (arg == "--screen") {
@@ -170,6 +220,18 @@ int main(int argc, char** argv) {
   const std::optional<std::string> bytes = ReadFile(options.file, error);
   if (!bytes) return Fail(streams, "cannot read " + options.file + ": " + error);
 
+  std::optional<vestran::CallerDetails> caller;
+  if (options.user) {
+    try {
+      caller = FindUser(options.user->first, options.user->second, error);
+    } catch (const vestran::RunError& e) {
+      std::string message = vestran::Cp437ToUtf8(e.Report(), true);
+      if (!e.detail().empty()) message += "\n" + e.detail();
+      return Fail(streams, message);
+    }
+    if (!caller) return Fail(streams, error);
+  }
+
   std::vector<vestran::ViewEvent> events;
   if (options.screen) {
     vestran::ScreenImage image;
@@ -181,7 +243,7 @@ int main(int argc, char** argv) {
     std::memcpy(image.data(), bytes->data(), image.size());
     events = vestran::ScreenImageLines(image);
   } else {
-    events = vestran::InterpretBulletin(*bytes);
+    events = vestran::InterpretBulletin(*bytes, caller ? &*caller : nullptr);
   }
   if (options.html) {
     streams.WriteOutput(vestran::RenderViewHtml(events, options.file));

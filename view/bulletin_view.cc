@@ -48,7 +48,7 @@ std::string PauseRule() {
 
 }  // namespace
 
-std::vector<ViewEvent> InterpretBulletin(std::string_view bytes) {
+std::vector<ViewEvent> InterpretBulletin(std::string_view bytes, const CallerDetails* caller) {
   std::vector<ViewEvent> events;
   LineBuilder lines(events);
   uint8_t attribute = kViewStartAttribute;
@@ -77,6 +77,17 @@ std::vector<ViewEvent> InterpretBulletin(std::string_view bytes) {
         lines.Mark(code == "CL" ? ViewEvent::kClear : ViewEvent::kPause);
         i += 2;
         continue;
+      }
+      if (caller != nullptr) {
+        const std::string* value = code == "RN"   ? &caller->name
+                                   : code == "SL" ? &caller->security_level
+                                   : code == "CR" ? &caller->credits
+                                                  : nullptr;
+        if (value != nullptr) {
+          for (char v : *value) lines.Put(v, attribute);
+          i += 2;
+          continue;
+        }
       }
     }
     lines.Put(ch, attribute);

@@ -33,15 +33,25 @@ struct ViewEvent {
   bool operator==(const ViewEvent&) const = default;
 };
 
+// What fills the codes of a caller's details: "%RN" the name, "%SL" the
+// security level, "%CR" the credits (code page 437 bytes).  The other such
+// codes keep standing as written.
+struct CallerDetails {
+  std::string name;
+  std::string security_level;
+  std::string credits;
+};
+
 // The colours a display starts in: light grey on black.
 inline constexpr uint8_t kViewStartAttribute = Attribute(kLightGrey);
 
 // Interprets a whole bulletin file.  A line ends at CR LF, a lone LF or a
 // lone CR; a byte 0x1A ends the display.  A code is only a code when its
 // three bytes stand together on one line; anything else is shown as text,
-// including the codes that name a caller's details ("%RN", "%SL"...).  The
-// cost grows with the file's length only.
-std::vector<ViewEvent> InterpretBulletin(std::string_view bytes);
+// including the codes that name a caller's details ("%RN", "%SL"...) unless
+// `caller` fills them.  The cost grows with the file's length only.
+std::vector<ViewEvent> InterpretBulletin(std::string_view bytes,
+                                         const CallerDetails* caller = nullptr);
 
 // The 25 rows of a screen image, as lines.
 std::vector<ViewEvent> ScreenImageLines(const ScreenImage& image);

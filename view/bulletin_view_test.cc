@@ -96,6 +96,27 @@ TEST(BulletinViewTest, ShowsEveryCodeAsACallersTerminalDoes) {
   }
 }
 
+TEST(BulletinViewTest, ACallersDetailsFillTheirCodesInTheCurrentColours) {
+  const CallerDetails caller{"JOE \x81", "30", "-5"};
+  struct {
+    const char* name;
+    std::string bulletin;
+    std::string shown;
+  } cases[] = {
+      {"name, level and credits", "|14%RN|07 %SL %CR",
+       "\x1b[0;93;40mJOE \xC3\xBC\x1b[0;37;40m 30 -5" + kReset + "\n"},
+      {"the other codes stand", "%EX %ED %TC %LC %DL %DK",
+       kGrey + "%EX %ED %TC %LC %DL %DK" + kReset + "\n"},
+      {"a code split by a line end stays text", "%R\r\nN",
+       kGrey + "%R" + kReset + "\n" + kGrey + "N" + kReset + "\n"},
+      {"a filled code wraps at column 80", std::string(78, '.') + "%RN",
+       kGrey + std::string(78, '.') + "JO" + kReset + "\n" + kGrey + "E \xC3\xBC" + kReset + "\n"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(RenderViewText(InterpretBulletin(c.bulletin, &caller), true), c.shown) << c.name;
+  }
+}
+
 TEST(BulletinViewTest, PlainTextDropsTheEscapes) {
   EXPECT_EQ(RenderViewText(InterpretBulletin("|12Red|17 on blue\r\n%PA|1\x1b"), false),
             "Red on blue\n" + Repeat(kRuleDash, 3) + " pause " + Repeat(kRuleDash, 70) +

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "bbsdata/user_record.h"
+#include "fixtures/record_writers.h"
 #include "tests/e2e/e2e_harness.h"
 
 namespace vestran::e2e {
@@ -127,6 +129,38 @@ TEST(ViewE2eTest, OnATerminalAPauseWaitsForAKey) {
   EXPECT_EQ(marked.status, 0);
   EXPECT_NE(marked.out.find(" pause "), std::string::npos) << marked.out;
   EXPECT_NE(marked.out.find("C\r\n"), std::string::npos) << marked.out;
+}
+
+// --user fills the name, the level and the credits from the BBS's user
+// file, the name matched in any case; a name no record has is an error.
+TEST(ViewE2eTest, FillsACallersDetailsFromTheUserFile) {
+  Tree tree;
+  WriteStandardBbs(tree);
+  UserRecord joe;
+  joe.SetName("JOE CALLER");
+  joe.SetSecurityLevel(30);
+  joe.SetCredits(1250);
+  UserRecord ann;
+  ann.SetName("ANN");
+  tree.Write("C:\\RG\\DATA\\Users.dat", EncodeUserFile({UserRecord(), ann, joe}));
+  tree.Write("INFO.ASC", "Hi %RN (%SL), %CR credits, %TC calls\r\n");
+
+  const RunResult run =
+      tree.Run(VESTRAN_VIEW_BIN, {"--plain", "--user", "Joe Caller", "C:\\RG\\", "INFO.ASC"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "Hi JOE CALLER (30), 1250 credits, %TC calls\n");
+
+  const RunResult nobody =
+      tree.Run(VESTRAN_VIEW_BIN, {"--plain", "--user", "Bob", "C:\\RG\\", "INFO.ASC"});
+  EXPECT_EQ(nobody.status, 1);
+  EXPECT_EQ(nobody.out, "");
+  EXPECT_EQ(nobody.err, "vestran-view: no user named Bob in C:\\RG\\DATA\\Users.dat\n");
+
+  const RunResult no_bbs =
+      tree.Run(VESTRAN_VIEW_BIN, {"--plain", "--user", "Joe", "C:\\NONE\\", "INFO.ASC"});
+  EXPECT_EQ(no_bbs.status, 1);
+  EXPECT_EQ(no_bbs.out, "");
+  EXPECT_EQ(no_bbs.err, "vestran-view: Runtime error 3 at open C:\\NONE\\Renegade.dat.\n");
 }
 
 TEST(ViewE2eTest, HelpAndVersion) {
