@@ -1,0 +1,21 @@
+# shellcheck shell=bash
+# Demo section: the main run's bulletin as a caller sees it, with
+# vestran-view: with its colours, 80 columns wide, on the terminal; then as
+# one web page (demo/bulletins.html) that a sysop can put on the BBS's site.
+# The last section: it ends the demo with where the page is.
+
+VESTRAN_VIEW=$ROOT/build/vestran-view
+if cmake --build build -j"$jobs" --target vestran-view >>build/run-demo.log 2>&1; then
+  view_bulletin=$(host_path 'C:\RG\TEXT\BULL1.ASC')
+  section "vestran-view --no-pause C:\\RG\\TEXT\\BULL1.ASC (as a caller's ANSI terminal shows it)"
+  "$VESTRAN_VIEW" --no-pause "$view_bulletin" || echo "(vestran-view failed)"
+  section "vestran-view --html C:\\RG\\TEXT\\BULL1.ASC > demo/bulletins.html"
+  if "$VESTRAN_VIEW" --html "$view_bulletin" >"$DEMO_DIR/bulletins.html"; then
+    echo "The bulletins as a web page: $DEMO_DIR/bulletins.html"
+  else
+    echo "(vestran-view failed)"
+  fi
+else
+  section "vestran-view"
+  echo "(vestran-view did not build: see build/run-demo.log)"
+fi
