@@ -117,17 +117,18 @@ void ShowWithPauses(const std::vector<vestran::ViewEvent>& events, bool colours,
       part.push_back(event);
       continue;
     }
-    streams.WriteOutput(vestran::RenderViewText(part, colours, true));
+    streams.WriteOutput(vestran::RenderViewText(part, colours, colours));
     part.clear();
     streams.WriteOutput(colours ? "\x1b[0;90;40m" + std::string(kPrompt) + "\x1b[0m"
                                 : std::string(kPrompt));
     if (!keyboard) keyboard = std::make_unique<vestran::StdinKeyboard>();
     const vestran::Key key = keyboard->ReadKey();
     // The prompt goes, and the text goes on where it stood.
-    streams.WriteOutput("\r\x1b[K");
+    streams.WriteOutput(colours ? std::string("\r\x1b[K")
+                                : "\r" + std::string(sizeof kPrompt - 1, ' ') + "\r");
     if (key.kind == vestran::Key::kBreak || key.kind == vestran::Key::kEscape) return;
   }
-  streams.WriteOutput(vestran::RenderViewText(part, colours, true));
+  streams.WriteOutput(vestran::RenderViewText(part, colours, colours));
 }
 
 int Fail(vestran::Streams& streams, const std::string& message) {
@@ -259,8 +260,8 @@ int main(int argc, char** argv) {
       return 128 + e.signal();
     }
   } else {
-    streams.WriteOutput(
-        vestran::RenderViewText(events, !options.plain, streams.OutputIsTerminal()));
+    streams.WriteOutput(vestran::RenderViewText(events, !options.plain,
+                                                !options.plain && streams.OutputIsTerminal()));
   }
   return 0;
 }

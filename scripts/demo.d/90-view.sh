@@ -5,7 +5,8 @@
 # The last section: it ends the demo with where the page is.
 
 VESTRAN_VIEW=$ROOT/build/vestran-view
-if cmake --build build -j"$jobs" --target vestran-view >>build/run-demo.log 2>&1; then
+view_jobs=$(nproc 2>/dev/null || echo 2)
+if cmake --build build -j"$view_jobs" --target vestran-view >>build/run-demo.log 2>&1; then
   view_bulletin=$(host_path 'C:\RG\TEXT\BULL1.ASC')
   section "vestran-view --no-pause C:\\RG\\TEXT\\BULL1.ASC (as a caller's ANSI terminal shows it)"
   "$VESTRAN_VIEW" --no-pause "$view_bulletin" || echo "(vestran-view failed)"

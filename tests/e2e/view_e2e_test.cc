@@ -123,6 +123,14 @@ TEST(ViewE2eTest, OnATerminalAPauseWaitsForAKey) {
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.out, "\x1b[0;37;40mA\x1b[0m\r\n" + prompt + "\x1b[0;37;40mB\x1b[0m\r\n" + prompt);
 
+  // --plain sends no escape there either, not even for a clear.
+  tree.Write("CLEAR.ASC", "A%CL%PAB\r\n");
+  const RunResult plain = tree.RunOnTerminal(
+      "/bin/sh", {"-c", "printf x | exec " VESTRAN_VIEW_BIN " --plain CLEAR.ASC"});
+  EXPECT_EQ(plain.status, 0);
+  EXPECT_EQ(plain.out,
+            "A\r\n(pause: a key goes on, Esc ends)\r" + std::string(32, ' ') + "\rB\r\n");
+
   // With --no-pause the rule marks it and the text goes on.
   const RunResult marked = tree.RunOnTerminal(
       "/bin/sh", {"-c", "exec " VESTRAN_VIEW_BIN " --plain --no-pause PAUSE.ASC </dev/null"});
