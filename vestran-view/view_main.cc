@@ -17,6 +17,7 @@
 #include <csignal>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <utility>
@@ -168,14 +169,7 @@ std::optional<vestran::CallerDetails> FindUser(const std::string& name, const st
   return std::nullopt;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  // A reader that leaves early (a pager, head) must not kill the program.
-  std::signal(SIGPIPE, SIG_IGN);
-  vestran::ProcessStreams streams;
-
-  std::vector<std::string> args(argv + 1, argv + argc);
+int View(const std::vector<std::string>& args, vestran::Streams& streams) {
   if (args.size() == 1 && (args[0] == "--help" || args[0] == "--version")) {
     streams.WriteOutput(args[0] == "--help" ? std::string(kUsage)
                                             : std::string("vestran-view " VESTRAN_VERSION "\n"));
@@ -264,4 +258,16 @@ int main(int argc, char** argv) {
                                                 !options.plain && streams.OutputIsTerminal()));
   }
   return 0;
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+  // A reader that leaves early (a pager, head) must not kill the program.
+  std::signal(SIGPIPE, SIG_IGN);
+  vestran::ProcessStreams streams;
+  try {
+    return View(std::vector<std::string>(argv + 1, argv + argc), streams);
+  } catch (const std::bad_alloc&) {
+    return Fail(streams, "out of memory: the file is too large to show");
+  }
 }
