@@ -58,11 +58,6 @@ std::string FindIgnoringCase(const std::string& dir, const std::string& name) {
   return best;
 }
 
-bool HasDrive(const std::string& name) {
-  return name.size() >= 2 && name[1] == ':' &&
-         ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z'));
-}
-
 // Resolves "." and ".." in the components of a name on a drive as text, the
 // way DOS makes a name canonical before it looks at the disk: "." is
 // dropped, ".." drops the component before it.  A drive's root has no
@@ -89,6 +84,17 @@ DosPathWalk::End ResolveDotsOnDrive(std::vector<std::string>& parts) {
 }
 
 }  // namespace
+
+bool HasDrive(const std::string& name) {
+  return name.size() >= 2 && name[1] == ':' &&
+         ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z'));
+}
+
+std::string DosDirectoryOf(const std::string& dos_name) {
+  const size_t separator = dos_name.find_last_of("\\/");
+  if (separator != std::string::npos) return dos_name.substr(0, separator + 1);
+  return HasDrive(dos_name) ? dos_name.substr(0, 2) : std::string();
+}
 
 bool EqualsIgnoringAsciiCase(const std::string& a, const std::string& b) {
   if (a.size() != b.size()) return false;

@@ -81,6 +81,13 @@ DosPathWalk WalkDosPath(const std::string& dos_name, const Environment& env);
 // Whether two names are equal without regard to ASCII case.
 bool EqualsIgnoringAsciiCase(const std::string& a, const std::string& b);
 
+// Whether a DOS name starts with a drive letter and its colon ("C:...").
+bool HasDrive(const std::string& name);
+
+// The directory part of a file's DOS name: up to its last separator, or its
+// drive ("C:" of "C:USERS.DAT"), or "" (the current directory).
+std::string DosDirectoryOf(const std::string& dos_name);
+
 // Whether a file name matches a DOS file pattern, without regard to ASCII
 // case: "*" stands for any characters, "?" for one, and a pattern that ends
 // in ".*" also takes names without a dot ("*.*" matches every name, "DATA*.*"

@@ -15,6 +15,7 @@
 #include "bulletins/quote.h"
 #include "core/bulletin.h"
 #include "platform/cp437.h"
+#include "platform/dos_path.h"
 #include "platform/error.h"
 #include "settings/bonus_settings.h"
 #include "settings/network_list.h"
@@ -62,20 +63,8 @@ struct Line {
   std::string found;
 };
 
-bool HasDrive(const std::string& dos_name) {
-  return dos_name.size() >= 2 && dos_name[1] == ':' &&
-         ((dos_name[0] >= 'A' && dos_name[0] <= 'Z') || (dos_name[0] >= 'a' && dos_name[0] <= 'z'));
-}
-
 bool EndsInSeparator(const std::string& name) {
   return !name.empty() && (name.back() == '\\' || name.back() == '/');
-}
-
-// The directory part of a file's DOS name, as start-up takes it.
-std::string DirectoryOf(const std::string& dos_name) {
-  const size_t separator = dos_name.find_last_of("\\/");
-  if (separator != std::string::npos) return dos_name.substr(0, separator + 1);
-  return HasDrive(dos_name) ? dos_name.substr(0, 2) : std::string();
 }
 
 // Names match whatever their case and separators, as the file system finds
@@ -269,8 +258,9 @@ class Checker {
       const std::string shown = Cp437ToUtf8(prefix, true);
       if (step.kind == FileLook::kMissing) {
         // Its parent is there: the path shows where the directory is missing.
-        std::string parent_path = fs_.LinuxPath(DirectoryOf(prefix.substr(0, prefix.size() - 1)));
-        std::string rest = name.substr(DirectoryOf(prefix.substr(0, prefix.size() - 1)).size());
+        std::string parent_path =
+            fs_.LinuxPath(DosDirectoryOf(prefix.substr(0, prefix.size() - 1)));
+        std::string rest = name.substr(DosDirectoryOf(prefix.substr(0, prefix.size() - 1)).size());
         std::replace(rest.begin(), rest.end(), '\\', '/');
         line.path = Printable(parent_path + (parent_path.ends_with("/") ? "" : "/") + rest);
         Fail(line, "the directory " + shown + " is missing");
@@ -482,7 +472,7 @@ void CheckRanking(RunContext& ctx, Checker& check, const ConfigRecord*) {
     if (table.user_file_path.empty()) {
       check.Find(kRankTableFileName).failures.push_back("line 19 names no user file");
     } else {
-      check.Directory(DirectoryOf(table.user_file_path));
+      check.Directory(DosDirectoryOf(table.user_file_path));
       check.Records(table.user_file_path, UserRecord::kSize, 1).write = true;
     }
   }

@@ -9,6 +9,7 @@
 #include "core/sysop_log.h"
 #include "platform/diagnosis.h"
 #include "platform/directory_trust.h"
+#include "platform/dos_path.h"
 #include "platform/error.h"
 #include "platform/heap_overflow.h"
 #include "platform/run_lock.h"
@@ -42,25 +43,12 @@ bool Requested(const RunContext& ctx, const char* upper, const char* lower) {
   return false;
 }
 
-bool HasDrive(const std::string& dos_name) {
-  return dos_name.size() >= 2 && dos_name[1] == ':' &&
-         ((dos_name[0] >= 'A' && dos_name[0] <= 'Z') || (dos_name[0] >= 'a' && dos_name[0] <= 'z'));
-}
-
 // A directory of the BBS is checked up to its drive's directory, the
 // folder the sysop gave the drive; a name without a drive up to "/".
 TrustedDirectoryCheck DirectoryCheck(RunContext& ctx, const std::string& dos_directory) {
   const std::string stop =
       HasDrive(dos_directory) ? ctx.fs().LinuxPath(dos_directory.substr(0, 2) + "\\") : "/";
   return {ctx.fs().LinuxPath(dos_directory), stop};
-}
-
-// The directory part of a file's DOS name: up to its last separator, or its
-// drive ("C:" of "C:USERS.DAT"), or the current directory.
-std::string DirectoryOf(const std::string& dos_name) {
-  const size_t separator = dos_name.find_last_of("\\/");
-  if (separator != std::string::npos) return dos_name.substr(0, separator + 1);
-  return HasDrive(dos_name) ? dos_name.substr(0, 2) : std::string();
 }
 
 // A run as root works only in directories that no other account can write
@@ -99,7 +87,7 @@ void CheckDirectoriesForRoot(RunContext& ctx, const std::string& bbs_directory) 
   }
   if (Requested(ctx, "-M", "-m")) {
     try {
-      checks.push_back(DirectoryCheck(ctx, DirectoryOf(ReadRankTable(ctx.fs()).user_file_path)));
+      checks.push_back(DirectoryCheck(ctx, DosDirectoryOf(ReadRankTable(ctx.fs()).user_file_path)));
     } catch (const RunError&) {
       // The ranking reads it again and reports it.
     }
