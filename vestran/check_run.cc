@@ -131,11 +131,7 @@ class Checker {
     bool added = false;
     Need& need = Add(dos_name, /*directory=*/true, added);
     if (trusted && !need.trust) {
-      // Up to the drive's folder, or to "/" for a name without a drive, as
-      // start-up checks it.
-      const std::string stop =
-          HasDrive(dos_name) ? fs_.LinuxPath(dos_name.substr(0, 2) + "\\") : "/";
-      need.trust = TrustedDirectoryCheck{fs_.LinuxPath(dos_name), stop};
+      need.trust = DirectoryCheckUpToDrive(fs_, dos_name);
     }
     return need;
   }

@@ -43,12 +43,8 @@ bool Requested(const RunContext& ctx, const char* upper, const char* lower) {
   return false;
 }
 
-// A directory of the BBS is checked up to its drive's directory, the
-// folder the sysop gave the drive; a name without a drive up to "/".
 TrustedDirectoryCheck DirectoryCheck(RunContext& ctx, const std::string& dos_directory) {
-  const std::string stop =
-      HasDrive(dos_directory) ? ctx.fs().LinuxPath(dos_directory.substr(0, 2) + "\\") : "/";
-  return {ctx.fs().LinuxPath(dos_directory), stop};
+  return DirectoryCheckUpToDrive(ctx.fs(), dos_directory);
 }
 
 // A run as root works only in directories that no other account can write
@@ -196,6 +192,12 @@ void SplitCommandLine(const std::vector<std::string>& args, RunContext& ctx) {
     ctx.base_name = args[9];
     ctx.bbs_directory = args[10];
   }
+}
+
+TrustedDirectoryCheck DirectoryCheckUpToDrive(FileSystem& fs, const std::string& dos_directory) {
+  const std::string stop =
+      HasDrive(dos_directory) ? fs.LinuxPath(dos_directory.substr(0, 2) + "\\") : "/";
+  return {fs.LinuxPath(dos_directory), stop};
 }
 
 void WriteScreenDump(Platform& platform) {
