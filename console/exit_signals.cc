@@ -30,6 +30,8 @@ std::string dump_dir;   // the directory that holds it
 std::string temp_path;  // beside it, renamed over it once written
 bool unnamed_allowed = false;
 int terminal_fd = -1;
+// The lines of SetLinesForSignalEnd, swapped in with the signals blocked.
+std::string lines_at_signal;
 struct sigaction previous[std::size(kSignals)];
 bool caught[std::size(kSignals)];
 
@@ -115,6 +117,7 @@ void OnExitSignal(int signal) {
   const int saved_errno = errno;
   EndRunningProgram(signal);
   RestoreScreenAndTerminal();
+  WriteAll(STDERR_FILENO, lines_at_signal.data(), lines_at_signal.size());
   errno = saved_errno;
   // The handler was reset on entry and the signal stays blocked until it
   // returns: then the signal takes its default action and ends the process.
@@ -127,6 +130,19 @@ void RestoreAtAbruptEnd() {
   const int saved_errno = errno;
   RestoreScreenAndTerminal();
   errno = saved_errno;
+}
+
+void SetLinesForSignalEnd(const std::vector<std::string>& utf8_lines) {
+  std::string text;
+  for (const std::string& line : utf8_lines) text += line + "\n";
+  // The handler reads the lines: it must never see them half replaced.
+  sigset_t blocked;
+  sigset_t before;
+  sigemptyset(&blocked);
+  for (int signal : kSignals) sigaddset(&blocked, signal);
+  ::pthread_sigmask(SIG_BLOCK, &blocked, &before);
+  lines_at_signal.swap(text);
+  ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
 }
 
 ExitSignalGuard::ExitSignalGuard(const Screen& screen, const Environment& env, int fd,
@@ -162,6 +178,7 @@ ExitSignalGuard::~ExitSignalGuard() {
     if (caught[i]) ::sigaction(kSignals[i], &previous[i], nullptr);
   }
   guarded_screen = nullptr;
+  SetLinesForSignalEnd({});
 }
 
 }  // namespace vestran

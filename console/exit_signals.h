@@ -20,6 +20,7 @@
 #define VESTRAN_CONSOLE_EXIT_SIGNALS_H_
 
 #include <string>
+#include <vector>
 
 #include "console/screen.h"
 #include "platform/environment.h"
@@ -40,6 +41,13 @@ class ExitSignalGuard {
   ExitSignalGuard(const ExitSignalGuard&) = delete;
   ExitSignalGuard& operator=(const ExitSignalGuard&) = delete;
 };
+
+// The lines for standard error that the run would write at its end (the
+// failures it has met and gone on from, such as an archive not written),
+// written by the handler after the terminal is restored, so that a run
+// ended by a signal still tells the sysop of them.  Replaces the lines set
+// before; an empty list, once the run has written them itself, sets none.
+void SetLinesForSignalEnd(const std::vector<std::string>& utf8_lines);
 
 // Does what the handler does before the signal ends the process (the dump,
 // the speaker, the terminal), without allocating: for an end that cannot

@@ -5,6 +5,7 @@
 
 #include "bbsdata/last_caller_file.h"
 #include "bbsdata/user_file.h"
+#include "console/exit_signals.h"
 #include "platform/cp437.h"
 #include "platform/diagnosis.h"
 #include "platform/dos_path.h"
@@ -74,6 +75,11 @@ std::string LineAfterMissingConfig(RunContext& ctx) {
 std::string LineAfterNoCommandLine(RunContext& ctx) {
   return DiagnosticLine(kProgram, "no command line", WorkingDirectoryOf(ctx.fs()),
                         "usage: vestran SWITCH... BASENAME BBSDIR; see man vestran");
+}
+
+void AddNote(RunContext& ctx, std::string utf8_line) {
+  ctx.notes.push_back(std::move(utf8_line));
+  SetLinesForSignalEnd(ctx.notes);
 }
 
 }  // namespace vestran

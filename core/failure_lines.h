@@ -32,6 +32,11 @@ std::string LineAfterMissingConfig(RunContext& ctx);
 // After the boxes of a run with too few arguments: the usage.
 std::string LineAfterNoCommandLine(RunContext& ctx);
 
+// Adds `utf8_line` to the run's notes, the lines written to standard error
+// at its end; a signal that ends the run before then writes them too
+// (console/exit_signals.h).
+void AddNote(RunContext& ctx, std::string utf8_line);
+
 // The hint for a settings file that vestran-setup writes.
 inline constexpr char kRunSetupHint[] = "run vestran-setup to make it";
 

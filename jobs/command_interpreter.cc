@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "core/failure_lines.h"
 #include "platform/error.h"
 
 namespace vestran {
@@ -17,8 +18,8 @@ CommandResult RunCommand(RunContext& ctx, const std::string& line,
 
 void ReportWorkNotDone(RunContext& ctx, const std::string& what, const std::string& dos_name,
                        const std::string& cause) {
-  ctx.notes.push_back(
-      DiagnosticLine("vestran", what, EscapeControlBytes(ctx.fs().LinuxPath(dos_name)), cause));
+  AddNote(ctx,
+          DiagnosticLine("vestran", what, EscapeControlBytes(ctx.fs().LinuxPath(dos_name)), cause));
   if (ctx.first_failure_status == 0) ctx.first_failure_status = kExitCantCreate;
 }
 
@@ -56,8 +57,8 @@ CommandResult ZipFilesBuiltin(RunContext& ctx, const std::string& archive,
         cause += "; only links made by you or by the directory's owner are followed";
         // Someone may be after a file they cannot read: the sysop hears of
         // it where cron's mail shows it, not only in the report.
-        ctx.notes.push_back(DiagnosticLine("vestran", "left out of " + EscapeControlBytes(archive),
-                                           EscapeControlBytes(entry.host), cause));
+        AddNote(ctx, DiagnosticLine("vestran", "left out of " + EscapeControlBytes(archive),
+                                    EscapeControlBytes(entry.host), cause));
       }
       if (entry.removed) cause += "; removed from " + archive;
       text += "  Left out: " + EscapeControlBytes(entry.name) + ": " + EscapeControlBytes(cause) +

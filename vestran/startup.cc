@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "console/exit_signals.h"
 #include "console/screen_dump.h"
 #include "console/status_screen.h"
 #include "core/bulletin.h"
@@ -34,6 +35,7 @@ void LockRun(RunContext& ctx, const std::string& config_file) {
   if (ctx.fs().CanOpenForReading(config_file)) {
     LockForRun(*locks, kProgram, kConfigFile, ctx.fs().LinuxPath(config_file), ctx.notes);
   }
+  SetLinesForSignalEnd(ctx.notes);
 }
 
 bool Requested(const RunContext& ctx, const char* upper, const char* lower) {
@@ -244,6 +246,7 @@ int RunVestran(const std::vector<std::string>& args, Platform& platform,
   if (!report.empty()) platform.console.ReportLine(report);
   if (!detail.empty()) platform.console.ReportDiagnostic(detail);
   for (const std::string& note : ctx.notes) platform.console.ReportDiagnostic(note);
+  SetLinesForSignalEnd({});
   WriteScreenDump(platform);
   // The first failure met decides, also over an error that ended the run
   // after it.

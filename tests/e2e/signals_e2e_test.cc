@@ -196,6 +196,35 @@ TEST(SignalsE2eTest, ComspecProgramAndItsChildrenEndWithTheRun) {
   }
 }
 
+// A failure that the run went on from is reported at its end; a signal
+// that ends the run sooner must not lose that line: cron's mail is the one
+// place the sysop hears that last night's archive was not written.
+TEST(SignalsE2eTest, FailuresMetBeforeTheSignalStillReachStandardError) {
+  Tree tree;
+  WriteStandardBbs(tree);
+  // The first archive fails; the second one hangs until the signal.
+  const std::string comspec =
+      WriteSlowInterpreter(tree, "case \"$1\" in *KORVDATA*) exit 3;; esac");
+  const pid_t vestran = StartVestran(tree, {"-BK", "BULL1", "C:\\RG\\"}, comspec);
+  const std::vector<pid_t> pids = AwaitPids(tree, std::chrono::seconds(10));
+  ASSERT_EQ(pids.size(), 3u) << "the interpreter did not start for KORVLOGS.ZAR";
+  ::kill(vestran, SIGTERM);
+  int wstatus = 0;
+  ASSERT_EQ(::waitpid(vestran, &wstatus, 0), vestran);
+  ASSERT_TRUE(WIFSIGNALED(wstatus));
+  EXPECT_EQ(WTERMSIG(wstatus), SIGTERM);
+
+  std::ifstream in(tree.root() + "/stderr", std::ios::binary);
+  std::stringstream err;
+  err << in.rdbuf();
+  const std::string line = "vestran: KORVDATA.ZAR not written: " + tree.work() + "/KORVDATA.ZAR: ";
+  const size_t at = err.str().find(line);
+  ASSERT_NE(at, std::string::npos) << err.str();
+  EXPECT_EQ(err.str().find(line, at + 1), std::string::npos) << "written once: " << err.str();
+  EXPECT_NE(err.str().find("exit", at), std::string::npos) << err.str();
+  EXPECT_EQ(err.str().find("KORVLOGS.ZAR not written"), std::string::npos) << err.str();
+}
+
 // On a terminal the program has the terminal while it runs: its process
 // group of its own is the foreground, so it can read and set the terminal
 // (a background group is stopped by SIGTTOU for `stty tostop`), and the
