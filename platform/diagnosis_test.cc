@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "platform/posix_file_system.h"
+#include "tests/testing/scratch_dir.h"
 
 namespace vestran {
 namespace {
@@ -30,10 +31,6 @@ namespace fs = std::filesystem;
 class DiagnosisTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char templ[] = "/tmp/vestran-diagnosis-XXXXXX";
-    ASSERT_NE(::mkdtemp(templ), nullptr);
-    top_ = templ;
-    ::chmod(top_.c_str(), 0755);
     drive_ = top_ + "/c";
     for (const char* dir :
          {"c/RG/DATA", "c/RG/Users.dat", "c/LOCKED", "c/HIDDEN", "locked/c", "work"}) {
@@ -57,7 +54,6 @@ class DiagnosisTest : public ::testing::Test {
   }
   void TearDown() override {
     if (!old_cwd_.empty()) fs::current_path(old_cwd_);
-    if (!top_.empty()) fs::remove_all(top_);
   }
 
   void Write(const std::string& name, const std::string& bytes) {
@@ -75,7 +71,8 @@ class DiagnosisTest : public ::testing::Test {
     return text;
   }
 
-  std::string top_;
+  ScratchDir scratch_{"diagnosis"};
+  std::string top_ = scratch_.path();
   std::string drive_;
   fs::path old_cwd_;
   MapEnvironment env_;

@@ -13,6 +13,7 @@
 
 #include "platform/error.h"
 #include "tests/testing/fake_directory_trust.h"
+#include "tests/testing/scratch_dir.h"
 
 namespace vestran {
 namespace {
@@ -243,18 +244,11 @@ class PosixDirectoryTrustTest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root to play another owner";
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "vestran-trust-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
     drive_ = root_ + "/c";
     for (const char* dir : {"/c", "/c/RG", "/c/RG/DATA", "/outside", "/outside/deep"}) {
       ASSERT_EQ(::mkdir((root_ + dir).c_str(), 0755), 0) << dir;
       ASSERT_EQ(::chmod((root_ + dir).c_str(), 0755), 0) << dir;
     }
-  }
-  void TearDown() override {
-    if (!root_.empty()) std::filesystem::remove_all(root_);
   }
 
   std::optional<UntrustedDirectory> Find(const std::string& dir) {
@@ -262,7 +256,8 @@ class PosixDirectoryTrustTest : public ::testing::Test {
   }
   std::string Path(const std::string& dir) const { return root_ + dir; }
 
-  std::string root_;
+  ScratchDir scratch_{"trust"};
+  std::string root_ = scratch_.path();
   std::string drive_;
   PosixDirectoryTrust trust_;
 };

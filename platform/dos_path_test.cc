@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "platform/error.h"
+#include "tests/testing/scratch_dir.h"
 
 namespace vestran {
 namespace {
@@ -26,9 +27,6 @@ namespace fs = std::filesystem;
 class ResolveDosPathTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char templ[] = "/tmp/vestran-dospath-XXXXXX";
-    ASSERT_NE(::mkdtemp(templ), nullptr);
-    top_ = templ;
     drive_ = top_ + "/drive";
     for (const char* dir : {"OUTSIDE/DATA", "drive/RG/DATA", "drive/D:", "drive/...", "work"}) {
       fs::create_directories(top_ + "/" + dir);
@@ -44,7 +42,6 @@ class ResolveDosPathTest : public ::testing::Test {
   }
   void TearDown() override {
     if (!old_cwd_.empty()) fs::current_path(old_cwd_);
-    if (!top_.empty()) fs::remove_all(top_);
   }
 
   // "$TOP" and "$DRIVE" in `text` stand for the two folders.
@@ -58,7 +55,8 @@ class ResolveDosPathTest : public ::testing::Test {
     return text;
   }
 
-  std::string top_;
+  ScratchDir scratch_{"dospath"};
+  std::string top_ = scratch_.path();
   std::string drive_;
   fs::path old_cwd_;
   MapEnvironment env_;

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 #include <pwd.h>
 #include <signal.h>
-#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -19,12 +18,13 @@
 #include <fstream>
 #include <functional>
 #include <set>
-#include <sstream>
 #include <utility>
 #include <vector>
 
 #include "platform/dos_path.h"
 #include "platform/error.h"
+#include "tests/testing/error_probes.h"
+#include "tests/testing/scratch_dir.h"
 
 namespace vestran {
 namespace {
@@ -32,52 +32,10 @@ namespace {
 // A scratch folder mapped as drive C, removed with everything in it.
 class PosixFileSystemTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char templ[] = "/tmp/vestran-fs-XXXXXX";
-    ASSERT_NE(::mkdtemp(templ), nullptr);
-    root_ = templ;
-    env_.Set("VESTRAN_DRIVE_C", root_);
-  }
-  void TearDown() override {
-    if (!root_.empty()) RemoveTree(root_);
-  }
-
-  static void RemoveTree(const std::string& path) {
-    if (DIR* d = ::opendir(path.c_str())) {
-      while (struct dirent* e = ::readdir(d)) {
-        std::string name = e->d_name;
-        if (name != "." && name != "..") RemoveTree(path + "/" + name);
-      }
-      ::closedir(d);
-      ::rmdir(path.c_str());
-    } else {
-      ::unlink(path.c_str());
-    }
-  }
+  void SetUp() override { env_.Set("VESTRAN_DRIVE_C", root_.path()); }
 
   // Host paths are relative to the scratch folder.
-  void MakeDir(const std::string& rel) { ASSERT_EQ(::mkdir((root_ + "/" + rel).c_str(), 0777), 0); }
-  void WriteHost(const std::string& rel, const std::string& bytes) {
-    std::ofstream(root_ + "/" + rel, std::ios::binary) << bytes;
-  }
-  std::string ReadHost(const std::string& rel) const {
-    std::ifstream in(root_ + "/" + rel, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
-  std::set<std::string> Entries(const std::string& rel = "") const {
-    std::set<std::string> names;
-    if (DIR* d = ::opendir((root_ + "/" + rel).c_str())) {
-      while (struct dirent* e = ::readdir(d)) {
-        std::string name = e->d_name;
-        if (name != "." && name != "..") names.insert(name);
-      }
-      ::closedir(d);
-    }
-    return names;
-  }
-
+  void MakeDir(const std::string& rel) { ASSERT_EQ(::mkdir(root_.Path(rel).c_str(), 0777), 0); }
   std::string ReadDos(const std::string& dos_name) {
     std::unique_ptr<File> file = fs_.Open(dos_name, OpenMode::kRead);
     std::string bytes(file->Size(), '\0');
@@ -86,42 +44,7 @@ class PosixFileSystemTest : public ::testing::Test {
     return bytes;
   }
 
-  // The error number that `op` throws, or 0.
-  static int ErrorOf(const std::function<void()>& op) {
-    try {
-      op();
-    } catch (const RunError& e) {
-      return e.code();
-    }
-    return 0;
-  }
-
-  // Runs `op` in a child process whose files may not grow past `limit`
-  // bytes, with SIGXFSZ ignored so that the write fails instead of killing
-  // it, and returns the error number the child met (0 for none).
-  static int ErrorUnderFileSizeLimit(rlim_t limit, const std::function<void()>& op) {
-    pid_t pid = ::fork();
-    if (pid == 0) {
-      ::signal(SIGXFSZ, SIG_IGN);
-      struct rlimit rl = {limit, limit};
-      if (::setrlimit(RLIMIT_FSIZE, &rl) != 0) ::_exit(250);
-      int code = 0;
-      try {
-        op();
-      } catch (const RunError& e) {
-        code = e.code();
-      } catch (...) {
-        code = 251;
-      }
-      ::_exit(code);
-    }
-    int status = 0;
-    EXPECT_EQ(::waitpid(pid, &status, 0), pid);
-    EXPECT_TRUE(WIFEXITED(status));
-    return WEXITSTATUS(status);
-  }
-
-  std::string root_;
+  ScratchDir root_{"fs"};
   MapEnvironment env_;
   PosixFileSystem fs_{env_};
 };
@@ -129,7 +52,7 @@ class PosixFileSystemTest : public ::testing::Test {
 TEST_F(PosixFileSystemTest, FindsEveryComponentWithoutRegardToCase) {
   MakeDir("RG");
   MakeDir("RG/Data");
-  WriteHost("RG/Data/HISTORY.DAT", "history");
+  root_.Write("RG/Data/HISTORY.DAT", "history");
   for (const char* name : {"C:\\RG\\Data\\HISTORY.DAT", "c:\\rg\\DATA\\History.Dat",
                            "C:/rg/data/history.dat", "C:\\\\RG\\\\data\\history.DAT"}) {
     EXPECT_EQ(ReadDos(name), "history") << name;
@@ -138,13 +61,13 @@ TEST_F(PosixFileSystemTest, FindsEveryComponentWithoutRegardToCase) {
   ResolvedPath path = ResolveDosPath("c:\\rg\\data\\history.dat", env_);
   EXPECT_EQ(path.error, 0);
   EXPECT_TRUE(path.exists);
-  EXPECT_EQ(path.host, root_ + "/RG/Data/HISTORY.DAT");
+  EXPECT_EQ(path.host, root_.Path("RG/Data/HISTORY.DAT"));
 }
 
 TEST_F(PosixFileSystemTest, ExactNameFirstThenFirstCaseVariantInByteOrder) {
-  WriteHost("History.Dat", "mixed");
-  WriteHost("HISTORY.DAT", "upper");
-  WriteHost("history.dat", "lower");
+  root_.Write("History.Dat", "mixed");
+  root_.Write("HISTORY.DAT", "upper");
+  root_.Write("history.dat", "lower");
   struct Case {
     const char* name;
     const char* want;
@@ -159,17 +82,17 @@ TEST_F(PosixFileSystemTest, ExactNameFirstThenFirstCaseVariantInByteOrder) {
   // The same rule for directories on the way.
   MakeDir("data");
   MakeDir("Data");
-  WriteHost("data/x", "lower dir");
-  WriteHost("Data/x", "mixed dir");
+  root_.Write("data/x", "lower dir");
+  root_.Write("Data/x", "mixed dir");
   EXPECT_EQ(ReadDos("C:\\DATA\\x"), "mixed dir");
   EXPECT_EQ(ReadDos("C:\\data\\x"), "lower dir");
 }
 
 TEST_F(PosixFileSystemTest, MissingDirectoriesAndDrivesArePathNotFound) {
   MakeDir("RG");
-  WriteHost("RG/Renegade.dat", "x");
+  root_.Write("RG/Renegade.dat", "x");
   env_.Set("VESTRAN_DRIVE_E", "");
-  env_.Set("VESTRAN_DRIVE_F", root_ + "/nowhere");
+  env_.Set("VESTRAN_DRIVE_F", root_.Path("nowhere"));
   struct Case {
     const char* name;
     int code;
@@ -202,27 +125,27 @@ TEST_F(PosixFileSystemTest, MissingDirectoriesAndDrivesArePathNotFound) {
 TEST_F(PosixFileSystemTest, CreatedFileKeepsTheProgramsSpellingOrReplacesItsCaseVariant) {
   MakeDir("Text");
   fs_.Open("C:\\TEXT\\Bull1.ASC", OpenMode::kCreate)->Close();
-  EXPECT_EQ(Entries("Text"), (std::set<std::string>{"Bull1.ASC"}));
+  EXPECT_EQ(root_.Entries("Text"), (std::set<std::string>{"Bull1.ASC"}));
 
-  WriteHost("Text/BULL2.asc", "old bulletin");
+  root_.Write("Text/BULL2.asc", "old bulletin");
   std::unique_ptr<File> file = fs_.Open("C:\\TEXT\\Bull2.ASC", OpenMode::kCreate);
   file->Append("new", 3);
   file->Close();
-  EXPECT_EQ(Entries("Text"), (std::set<std::string>{"Bull1.ASC", "BULL2.asc"}));
-  EXPECT_EQ(ReadHost("Text/BULL2.asc"), "new");
+  EXPECT_EQ(root_.Entries("Text"), (std::set<std::string>{"Bull1.ASC", "BULL2.asc"}));
+  EXPECT_EQ(root_.Read("Text/BULL2.asc"), "new");
 
   fs_.ReplaceWhole("C:\\text\\Users.Bak", "copy");
   fs_.ReplaceWhole("C:\\text\\bull2.ASC", "whole");
-  EXPECT_EQ(Entries("Text"), (std::set<std::string>{"Bull1.ASC", "BULL2.asc", "Users.Bak"}));
-  EXPECT_EQ(ReadHost("Text/Users.Bak"), "copy");
-  EXPECT_EQ(ReadHost("Text/BULL2.asc"), "whole");
+  EXPECT_EQ(root_.Entries("Text"), (std::set<std::string>{"Bull1.ASC", "BULL2.asc", "Users.Bak"}));
+  EXPECT_EQ(root_.Read("Text/Users.Bak"), "copy");
+  EXPECT_EQ(root_.Read("Text/BULL2.asc"), "whole");
 }
 
 TEST_F(PosixFileSystemTest, NameHoldingANulByteNamesNoFile) {
   // Directory texts from a record of another release can hold any byte; a
   // NUL must not cut the name short and open or create another file.
   MakeDir("RG");
-  WriteHost("RG/B", "not this one");
+  root_.Write("RG/B", "not this one");
   const std::string name = std::string("C:\\RG\\B\0", 8) + "x.ASC";
   for (OpenMode mode :
        {OpenMode::kRead, OpenMode::kReadWrite, OpenMode::kCreate, OpenMode::kAppend}) {
@@ -233,26 +156,26 @@ TEST_F(PosixFileSystemTest, NameHoldingANulByteNamesNoFile) {
   EXPECT_FALSE(fs_.CanOpenForReading(name));
   EXPECT_EQ(ErrorOf([&] { fs_.Open(std::string("C:\\R\0G\\B", 8), OpenMode::kCreate); }),
             kPathNotFound);
-  EXPECT_EQ(ReadHost("RG/B"), "not this one");
-  EXPECT_EQ(Entries(), (std::set<std::string>{"RG"}));
-  EXPECT_EQ(Entries("RG"), (std::set<std::string>{"B"}));
+  EXPECT_EQ(root_.Read("RG/B"), "not this one");
+  EXPECT_EQ(root_.Entries(), (std::set<std::string>{"RG"}));
+  EXPECT_EQ(root_.Entries("RG"), (std::set<std::string>{"B"}));
 }
 
 TEST_F(PosixFileSystemTest, AppendAndReadWriteNeverCreate) {
   for (OpenMode mode : {OpenMode::kAppend, OpenMode::kReadWrite, OpenMode::kRead}) {
     EXPECT_EQ(ErrorOf([&] { fs_.Open("C:\\Sysop.log", mode); }), kFileNotFound);
   }
-  EXPECT_TRUE(Entries().empty());
+  EXPECT_TRUE(root_.Entries().empty());
 
-  WriteHost("SYSOP.LOG", "line 1\r\n");
+  root_.Write("SYSOP.LOG", "line 1\r\n");
   std::unique_ptr<File> log = fs_.Open("C:\\Sysop.log", OpenMode::kAppend);
   log->Append("line 2\r\n", 8);
   log->Close();
   std::unique_ptr<File> users = fs_.Open("C:\\sysop.log", OpenMode::kReadWrite);
   users->WriteAt(5, "X", 1);
   users->Close();
-  EXPECT_EQ(ReadHost("SYSOP.LOG"), "line X\r\nline 2\r\n");
-  EXPECT_EQ(Entries(), (std::set<std::string>{"SYSOP.LOG"}));
+  EXPECT_EQ(root_.Read("SYSOP.LOG"), "line X\r\nline 2\r\n");
+  EXPECT_EQ(root_.Entries(), (std::set<std::string>{"SYSOP.LOG"}));
 }
 
 TEST_F(PosixFileSystemTest, DirectoryWhereAFileIsExpectedIsAccessDenied) {
@@ -268,7 +191,7 @@ TEST_F(PosixFileSystemTest, DirectoryWhereAFileIsExpectedIsAccessDenied) {
 }
 
 TEST_F(PosixFileSystemTest, ReadAtStopsAtTheEnd) {
-  WriteHost("f", "abcdef");
+  root_.Write("f", "abcdef");
   std::unique_ptr<File> file = fs_.Open("C:\\F", OpenMode::kRead);
   char buf[8];
   EXPECT_EQ(file->Size(), 6u);
@@ -279,7 +202,7 @@ TEST_F(PosixFileSystemTest, ReadAtStopsAtTheEnd) {
 }
 
 TEST_F(PosixFileSystemTest, FailedWriteIsDiskWriteError) {
-  WriteHost("Sysop.log", "");
+  root_.Write("Sysop.log", "");
   const std::string bytes(100, 'x');
   EXPECT_EQ(ErrorUnderFileSizeLimit(10,
                                     [&] {
@@ -289,7 +212,7 @@ TEST_F(PosixFileSystemTest, FailedWriteIsDiskWriteError) {
                                     }),
             kDiskWriteError);
   // What fitted was written, as on a full disk.
-  EXPECT_EQ(ReadHost("Sysop.log"), std::string(10, 'x'));
+  EXPECT_EQ(root_.Read("Sysop.log"), std::string(10, 'x'));
 
   EXPECT_EQ(ErrorUnderFileSizeLimit(10,
                                     [&] {
@@ -301,35 +224,35 @@ TEST_F(PosixFileSystemTest, FailedWriteIsDiskWriteError) {
 }
 
 TEST_F(PosixFileSystemTest, FailedReplaceWholeLeavesTheOldFile) {
-  WriteHost("RandUset.Dat", "old settings");
+  root_.Write("RandUset.Dat", "old settings");
   EXPECT_EQ(ErrorUnderFileSizeLimit(
                 20, [&] { fs_.ReplaceWhole("C:\\RANDUSET.DAT", std::string(100, 'n')); }),
             kDiskWriteError);
-  EXPECT_EQ(ReadHost("RandUset.Dat"), "old settings");
+  EXPECT_EQ(root_.Read("RandUset.Dat"), "old settings");
   // No temporary file is left behind.
-  EXPECT_EQ(Entries(), (std::set<std::string>{"RandUset.Dat"}));
+  EXPECT_EQ(root_.Entries(), (std::set<std::string>{"RandUset.Dat"}));
 
   EXPECT_EQ(
       ErrorUnderFileSizeLimit(200, [&] { fs_.ReplaceWhole("C:\\RANDUSET.DAT", "new settings"); }),
       0);
-  EXPECT_EQ(ReadHost("RandUset.Dat"), "new settings");
-  EXPECT_EQ(Entries(), (std::set<std::string>{"RandUset.Dat"}));
+  EXPECT_EQ(root_.Read("RandUset.Dat"), "new settings");
+  EXPECT_EQ(root_.Entries(), (std::set<std::string>{"RandUset.Dat"}));
 }
 
 TEST_F(PosixFileSystemTest, CopyWholeReplacesTheCopyButNeverCopiesAFileOntoItself) {
   MakeDir("DATA");
-  WriteHost("DATA/USERS.DAT", "the users");
-  WriteHost("USERS.BAK", "an older copy");
+  root_.Write("DATA/USERS.DAT", "the users");
+  root_.Write("USERS.BAK", "an older copy");
   fs_.CopyWhole("C:\\DATA\\Users.dat", "C:\\Users.Bak");
-  EXPECT_EQ(ReadHost("USERS.BAK"), "the users");
-  EXPECT_EQ(Entries(), (std::set<std::string>{"DATA", "USERS.BAK"}));
+  EXPECT_EQ(root_.Read("USERS.BAK"), "the users");
+  EXPECT_EQ(root_.Entries(), (std::set<std::string>{"DATA", "USERS.BAK"}));
 
   // The same file under another spelling, a second name and a symbolic link:
   // refused before anything is written, and the file keeps its inode.
-  ASSERT_EQ(::link((root_ + "/DATA/USERS.DAT").c_str(), (root_ + "/DATA/HARD.BAK").c_str()), 0);
-  ASSERT_EQ(::symlink("USERS.DAT", (root_ + "/DATA/LINK.BAK").c_str()), 0);
+  ASSERT_EQ(::link(root_.Path("DATA/USERS.DAT").c_str(), root_.Path("DATA/HARD.BAK").c_str()), 0);
+  ASSERT_EQ(::symlink("USERS.DAT", root_.Path("DATA/LINK.BAK").c_str()), 0);
   struct stat before;
-  ASSERT_EQ(::stat((root_ + "/DATA/USERS.DAT").c_str(), &before), 0);
+  ASSERT_EQ(::stat(root_.Path("DATA/USERS.DAT").c_str(), &before), 0);
   for (const char* to : {"C:\\data\\users.dat", "C:\\DATA\\Hard.Bak", "C:\\DATA\\link.bak"}) {
     EXPECT_EQ(ErrorOf([&] { fs_.CopyWhole("C:\\DATA\\Users.dat", to); }), kAccessDenied) << to;
     try {
@@ -339,10 +262,10 @@ TEST_F(PosixFileSystemTest, CopyWholeReplacesTheCopyButNeverCopiesAFileOntoItsel
     }
   }
   struct stat after;
-  ASSERT_EQ(::stat((root_ + "/DATA/USERS.DAT").c_str(), &after), 0);
+  ASSERT_EQ(::stat(root_.Path("DATA/USERS.DAT").c_str(), &after), 0);
   EXPECT_EQ(after.st_ino, before.st_ino);
-  EXPECT_EQ(ReadHost("DATA/USERS.DAT"), "the users");
-  EXPECT_EQ(Entries("DATA"), (std::set<std::string>{"HARD.BAK", "LINK.BAK", "USERS.DAT"}));
+  EXPECT_EQ(root_.Read("DATA/USERS.DAT"), "the users");
+  EXPECT_EQ(root_.Entries("DATA"), (std::set<std::string>{"HARD.BAK", "LINK.BAK", "USERS.DAT"}));
 }
 
 // The mode, owner and kind of a file, and its contents.
@@ -383,19 +306,19 @@ TEST_F(PosixFileSystemTest, ReplaceWholeRefusesAFileItsOwnerMayNotWrite) {
       {0200, 0},
   };
   for (const Case& c : cases) {
-    WriteHost("Plevorin.Cfg", "old table");
-    ASSERT_EQ(::chmod((root_ + "/Plevorin.Cfg").c_str(), c.mode), 0);
+    root_.Write("Plevorin.Cfg", "old table");
+    ASSERT_EQ(::chmod(root_.Path("Plevorin.Cfg").c_str(), c.mode), 0);
     EXPECT_EQ(ErrorOf([&] { fs_.ReplaceWhole("C:\\PLEVORIN.CFG", "new table"); }), c.code)
         << std::oct << c.mode;
-    EXPECT_EQ(ReadHost("Plevorin.Cfg"), c.code == 0 ? "new table" : "old table")
+    EXPECT_EQ(root_.Read("Plevorin.Cfg"), c.code == 0 ? "new table" : "old table")
         << std::oct << c.mode;
-    EXPECT_EQ(Inspect(root_ + "/Plevorin.Cfg").mode, c.mode) << std::oct << c.mode;
-    EXPECT_EQ(Entries(), std::set<std::string>{"Plevorin.Cfg"}) << std::oct << c.mode;
-    ::unlink((root_ + "/Plevorin.Cfg").c_str());
+    EXPECT_EQ(Inspect(root_.Path("Plevorin.Cfg")).mode, c.mode) << std::oct << c.mode;
+    EXPECT_EQ(root_.Entries(), std::set<std::string>{"Plevorin.Cfg"}) << std::oct << c.mode;
+    ::unlink(root_.Path("Plevorin.Cfg").c_str());
   }
   try {
-    WriteHost("RandUset.dat", "1\r\n2\r\n");
-    ::chmod((root_ + "/RandUset.dat").c_str(), 0444);
+    root_.Write("RandUset.dat", "1\r\n2\r\n");
+    ::chmod(root_.Path("RandUset.dat").c_str(), 0444);
     fs_.ReplaceWhole("C:\\RandUset.dat", "3\r\n4\r\n");
     ADD_FAILURE() << "a read-only file was replaced";
   } catch (const RunError& e) {
@@ -407,9 +330,9 @@ TEST_F(PosixFileSystemTest, ReplaceWholeRefusesAReadOnlyFileOfAnotherUser) {
   // The same for a user who is not root, in a folder they may write to (so
   // that a rename over the file would work).
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to play another user";
-  ASSERT_EQ(::chmod(root_.c_str(), 0777), 0);
-  WriteHost("Fdnet.dat", "old list");
-  const std::string path = root_ + "/Fdnet.dat";
+  ASSERT_EQ(::chmod(root_.path().c_str(), 0777), 0);
+  root_.Write("Fdnet.dat", "old list");
+  const std::string path = root_.Path("Fdnet.dat");
   ASSERT_EQ(::chown(path.c_str(), kOtherOwner, kOtherOwner), 0);
   ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
   pid_t pid = ::fork();
@@ -424,8 +347,8 @@ TEST_F(PosixFileSystemTest, ReplaceWholeRefusesAReadOnlyFileOfAnotherUser) {
   ASSERT_EQ(::waitpid(pid, &status, 0), pid);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), kAccessDenied);
-  EXPECT_EQ(ReadHost("Fdnet.dat"), "old list");
-  EXPECT_EQ(Entries(), std::set<std::string>{"Fdnet.dat"});
+  EXPECT_EQ(root_.Read("Fdnet.dat"), "old list");
+  EXPECT_EQ(root_.Entries(), std::set<std::string>{"Fdnet.dat"});
 }
 
 TEST_F(PosixFileSystemTest, ReplaceWholeWritesThroughASymbolicLink) {
@@ -439,32 +362,32 @@ TEST_F(PosixFileSystemTest, ReplaceWholeWritesThroughASymbolicLink) {
   MakeDir("etc");
   const Case cases[] = {
       {"relative to the link's folder", {{"bbs/Plevorin.Cfg", "../etc/rank.cfg"}}, "etc/rank.cfg"},
-      {"absolute", {{"bbs/Plevorin.Cfg", root_ + "/etc/rank.cfg"}}, "etc/rank.cfg"},
+      {"absolute", {{"bbs/Plevorin.Cfg", root_.Path("etc/rank.cfg")}}, "etc/rank.cfg"},
       {"a link to a link",
        {{"bbs/Plevorin.Cfg", "second"}, {"bbs/second", "../etc/rank.cfg"}},
        "etc/rank.cfg"},
       {"beside the link", {{"bbs/Plevorin.Cfg", "rank.cfg"}}, "bbs/rank.cfg"},
   };
   for (const Case& c : cases) {
-    WriteHost(c.target, "old table");
-    const std::string target = root_ + "/" + c.target;
+    root_.Write(c.target, "old table");
+    const std::string target = root_.Path("") + c.target;
     ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
     if (root) {
       ASSERT_EQ(::chown(target.c_str(), kOtherOwner, kOtherOwner), 0);
     }
     for (const auto& [name, holds] : c.links) {
-      ASSERT_EQ(::symlink(holds.c_str(), (root_ + "/" + name).c_str()), 0) << c.what;
+      ASSERT_EQ(::symlink(holds.c_str(), root_.Path(name).c_str()), 0) << c.what;
     }
-    const std::set<std::string> bbs_before = Entries("bbs");
-    const std::set<std::string> etc_before = Entries("etc");
+    const std::set<std::string> bbs_before = root_.Entries("bbs");
+    const std::set<std::string> etc_before = root_.Entries("etc");
 
     fs_.ReplaceWhole("C:\\BBS\\plevorin.cfg", "new table");
 
-    EXPECT_EQ(ReadHost(c.target), "new table") << c.what;
+    EXPECT_EQ(root_.Read(c.target), "new table") << c.what;
     for (const auto& [name, holds] : c.links) {
-      EXPECT_TRUE(Inspect(root_ + "/" + name).link) << c.what << ": " << name;
+      EXPECT_TRUE(Inspect(root_.Path(name)).link) << c.what << ": " << name;
       char buf[4096];
-      ssize_t n = ::readlink((root_ + "/" + name).c_str(), buf, sizeof buf);
+      ssize_t n = ::readlink(root_.Path(name).c_str(), buf, sizeof buf);
       EXPECT_EQ(std::string(buf, n > 0 ? static_cast<size_t>(n) : 0), holds) << c.what;
     }
     const HostFile after = Inspect(target);
@@ -474,9 +397,9 @@ TEST_F(PosixFileSystemTest, ReplaceWholeWritesThroughASymbolicLink) {
       EXPECT_EQ(after.uid, kOtherOwner) << c.what;
       EXPECT_EQ(after.gid, kOtherOwner) << c.what;
     }
-    EXPECT_EQ(Entries("bbs"), bbs_before) << c.what;
-    EXPECT_EQ(Entries("etc"), etc_before) << c.what;
-    for (const auto& [name, holds] : c.links) ::unlink((root_ + "/" + name).c_str());
+    EXPECT_EQ(root_.Entries("bbs"), bbs_before) << c.what;
+    EXPECT_EQ(root_.Entries("etc"), etc_before) << c.what;
+    for (const auto& [name, holds] : c.links) ::unlink(root_.Path(name).c_str());
     ::unlink(target.c_str());
   }
 }
@@ -485,33 +408,33 @@ TEST_F(PosixFileSystemTest, ReplaceWholeThroughABrokenOrReadOnlyLink) {
   MakeDir("bbs");
   MakeDir("etc");
   // A link to nothing yet: the file is made where it points.
-  ASSERT_EQ(::symlink("../etc/new.dat", (root_ + "/bbs/RandUset.dat").c_str()), 0);
+  ASSERT_EQ(::symlink("../etc/new.dat", root_.Path("bbs/RandUset.dat").c_str()), 0);
   fs_.ReplaceWhole("C:\\bbs\\RandUset.dat", "25\r\n30\r\n");
-  EXPECT_TRUE(Inspect(root_ + "/bbs/RandUset.dat").link);
-  EXPECT_EQ(ReadHost("etc/new.dat"), "25\r\n30\r\n");
+  EXPECT_TRUE(Inspect(root_.Path("bbs/RandUset.dat")).link);
+  EXPECT_EQ(root_.Read("etc/new.dat"), "25\r\n30\r\n");
 
   // A read-only target is refused, and so is a link that never ends.
-  WriteHost("etc/list.dat", "old list");
-  ASSERT_EQ(::chmod((root_ + "/etc/list.dat").c_str(), 0444), 0);
-  ASSERT_EQ(::symlink("../etc/list.dat", (root_ + "/bbs/Fdnet.dat").c_str()), 0);
+  root_.Write("etc/list.dat", "old list");
+  ASSERT_EQ(::chmod(root_.Path("etc/list.dat").c_str(), 0444), 0);
+  ASSERT_EQ(::symlink("../etc/list.dat", root_.Path("bbs/Fdnet.dat").c_str()), 0);
   EXPECT_EQ(ErrorOf([&] { fs_.ReplaceWhole("C:\\bbs\\Fdnet.dat", "new list"); }), kAccessDenied);
-  EXPECT_EQ(ReadHost("etc/list.dat"), "old list");
-  ASSERT_EQ(::symlink("loop.b", (root_ + "/bbs/loop.a").c_str()), 0);
-  ASSERT_EQ(::symlink("loop.a", (root_ + "/bbs/loop.b").c_str()), 0);
+  EXPECT_EQ(root_.Read("etc/list.dat"), "old list");
+  ASSERT_EQ(::symlink("loop.b", root_.Path("bbs/loop.a").c_str()), 0);
+  ASSERT_EQ(::symlink("loop.a", root_.Path("bbs/loop.b").c_str()), 0);
   EXPECT_EQ(ErrorOf([&] { fs_.ReplaceWhole("C:\\bbs\\loop.a", "x"); }), kPathNotFound);
-  EXPECT_EQ(Entries("bbs"),
+  EXPECT_EQ(root_.Entries("bbs"),
             (std::set<std::string>{"Fdnet.dat", "RandUset.dat", "loop.a", "loop.b"}));
-  EXPECT_EQ(Entries("etc"), (std::set<std::string>{"list.dat", "new.dat"}));
+  EXPECT_EQ(root_.Entries("etc"), (std::set<std::string>{"list.dat", "new.dat"}));
 }
 
 TEST_F(PosixFileSystemTest, ReplaceWholeKeepsTheOwnerUnderRoot) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to give a file away";
-  WriteHost("Plevorin.Cfg", "old table");
-  const std::string path = root_ + "/Plevorin.Cfg";
+  root_.Write("Plevorin.Cfg", "old table");
+  const std::string path = root_.Path("Plevorin.Cfg");
   ASSERT_EQ(::chown(path.c_str(), kOtherOwner, kOtherOwner), 0);
   ASSERT_EQ(::chmod(path.c_str(), 0600), 0);
   fs_.ReplaceWhole("C:\\Plevorin.Cfg", "new table");
-  EXPECT_EQ(ReadHost("Plevorin.Cfg"), "new table");
+  EXPECT_EQ(root_.Read("Plevorin.Cfg"), "new table");
   const HostFile after = Inspect(path);
   EXPECT_EQ(after.uid, kOtherOwner);
   EXPECT_EQ(after.gid, kOtherOwner);
@@ -521,21 +444,22 @@ TEST_F(PosixFileSystemTest, ReplaceWholeKeepsTheOwnerUnderRoot) {
 TEST_F(PosixFileSystemTest, ReplaceHostFileTakesThePathAsWritten) {
   // No search without regard to case: a file whose name differs in case is
   // another file, and is left alone.
-  WriteHost("SCREEN.DUMP", "the sysop's own file");
-  fs_.ReplaceHostFile(root_ + "/screen.dump", "the dump");
-  EXPECT_EQ(ReadHost("SCREEN.DUMP"), "the sysop's own file");
-  EXPECT_EQ(ReadHost("screen.dump"), "the dump");
-  EXPECT_EQ(Entries(), (std::set<std::string>{"SCREEN.DUMP", "screen.dump"}));
+  root_.Write("SCREEN.DUMP", "the sysop's own file");
+  fs_.ReplaceHostFile(root_.Path("screen.dump"), "the dump");
+  EXPECT_EQ(root_.Read("SCREEN.DUMP"), "the sysop's own file");
+  EXPECT_EQ(root_.Read("screen.dump"), "the dump");
+  EXPECT_EQ(root_.Entries(), (std::set<std::string>{"SCREEN.DUMP", "screen.dump"}));
 
   // Replaced again, it keeps its mode.
-  ASSERT_EQ(::chmod((root_ + "/screen.dump").c_str(), 0600), 0);
-  fs_.ReplaceHostFile(root_ + "/screen.dump", "a later dump");
-  EXPECT_EQ(ReadHost("screen.dump"), "a later dump");
-  EXPECT_EQ(Inspect(root_ + "/screen.dump").mode, 0600u);
+  ASSERT_EQ(::chmod(root_.Path("screen.dump").c_str(), 0600), 0);
+  fs_.ReplaceHostFile(root_.Path("screen.dump"), "a later dump");
+  EXPECT_EQ(root_.Read("screen.dump"), "a later dump");
+  EXPECT_EQ(Inspect(root_.Path("screen.dump")).mode, 0600u);
 
   // A missing folder on the way is as for a DOS name.
-  EXPECT_EQ(ErrorOf([&] { fs_.ReplaceHostFile(root_ + "/gone/screen.dump", "x"); }), kPathNotFound);
-  EXPECT_EQ(Entries(), (std::set<std::string>{"SCREEN.DUMP", "screen.dump"}));
+  EXPECT_EQ(ErrorOf([&] { fs_.ReplaceHostFile(root_.Path("gone/screen.dump"), "x"); }),
+            kPathNotFound);
+  EXPECT_EQ(root_.Entries(), (std::set<std::string>{"SCREEN.DUMP", "screen.dump"}));
 }
 
 // What a file operation through a name gives: the error number (0 for
@@ -597,12 +521,12 @@ TEST_F(PosixFileSystemTest, LinksAnotherAccountPlantedAreNotFollowed) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to give a link away";
   MakeDir("outside");
   MakeDir("TEXT");
-  WriteHost("outside/secret", "root's own bytes");
-  ASSERT_EQ(::chmod((root_ + "/outside/secret").c_str(), 0600), 0);
-  WriteHost("plain.dat", "plain");
-  const std::string planted_file = root_ + "/TEXT/BULL1.ASC";
-  const std::string planted_dir = root_ + "/MSGS";
-  ASSERT_EQ(::symlink((root_ + "/outside/secret").c_str(), planted_file.c_str()), 0);
+  root_.Write("outside/secret", "root's own bytes");
+  ASSERT_EQ(::chmod(root_.Path("outside/secret").c_str(), 0600), 0);
+  root_.Write("plain.dat", "plain");
+  const std::string planted_file = root_.Path("TEXT/BULL1.ASC");
+  const std::string planted_dir = root_.Path("MSGS");
+  ASSERT_EQ(::symlink(root_.Path("outside/secret").c_str(), planted_file.c_str()), 0);
   ASSERT_EQ(::symlink("outside", planted_dir.c_str()), 0);
   ASSERT_EQ(::lchown(planted_file.c_str(), kOtherOwner, kOtherOwner), 0);
   ASSERT_EQ(::lchown(planted_dir.c_str(), kOtherOwner, kOtherOwner), 0);
@@ -628,17 +552,17 @@ TEST_F(PosixFileSystemTest, LinksAnotherAccountPlantedAreNotFollowed) {
         EXPECT_EQ(outcome.detail, program + ": will not " + (op.writes ? "write" : "read") +
                                       " through a link another account made: " + name.link + cause);
         EXPECT_FALSE(fs->CanOpenForReading(name.dos_name));
-        EXPECT_EQ(ReadHost("outside/secret"), "root's own bytes");
-        EXPECT_EQ(Entries("outside"), std::set<std::string>{"secret"});
-        EXPECT_EQ(Entries(), (std::set<std::string>{"MSGS", "TEXT", "outside", "plain.dat"}));
+        EXPECT_EQ(root_.Read("outside/secret"), "root's own bytes");
+        EXPECT_EQ(root_.Entries("outside"), std::set<std::string>{"secret"});
+        EXPECT_EQ(root_.Entries(), (std::set<std::string>{"MSGS", "TEXT", "outside", "plain.dat"}));
       }
     }
   }
   // Removing the link itself takes nothing from where it points.
   fs_.Remove("C:\\TEXT\\BULL1.ASC");
-  EXPECT_EQ(Entries("TEXT"), std::set<std::string>{});
+  EXPECT_EQ(root_.Entries("TEXT"), std::set<std::string>{});
   EXPECT_EQ(OutcomeOf([&] { fs_.Remove("C:\\MSGS\\SECRET"); }).code, kAccessDenied);
-  EXPECT_EQ(ReadHost("outside/secret"), "root's own bytes");
+  EXPECT_EQ(root_.Read("outside/secret"), "root's own bytes");
 }
 
 // A link made by the running user, by root, or by the owner of the folder
@@ -648,8 +572,8 @@ TEST_F(PosixFileSystemTest, LinksOfTheSysopOrTheFoldersOwnerAreFollowed) {
   MakeDir("outside");
   MakeDir("TEXT");
   MakeDir("theirs");
-  ASSERT_EQ(::chown((root_ + "/theirs").c_str(), kOtherOwner, kOtherOwner), 0);
-  WriteHost("plain.dat", "plain");
+  ASSERT_EQ(::chown(root_.Path("theirs").c_str(), kOtherOwner, kOtherOwner), 0);
+  root_.Write("plain.dat", "plain");
   struct Case {
     const char* what;
     const char* link;  // under the scratch folder
@@ -663,13 +587,13 @@ TEST_F(PosixFileSystemTest, LinksOfTheSysopOrTheFoldersOwnerAreFollowed) {
   for (const Case& c : cases) {
     for (const NamedOperation& op : OperationsOnAName()) {
       SCOPED_TRACE(std::string(c.what) + ", " + op.what);
-      WriteHost("outside/target", "old");
-      const std::string link = root_ + "/" + c.link;
-      ASSERT_EQ(::symlink((root_ + "/outside/target").c_str(), link.c_str()), 0);
+      root_.Write("outside/target", "old");
+      const std::string link = root_.Path("") + c.link;
+      ASSERT_EQ(::symlink(root_.Path("outside/target").c_str(), link.c_str()), 0);
       ASSERT_EQ(::lchown(link.c_str(), c.owner, c.owner), 0);
       EXPECT_TRUE(fs_.CanOpenForReading(c.dos_name));
       EXPECT_EQ(OutcomeOf([&] { op.op(fs_, c.dos_name); }).code, 0);
-      EXPECT_EQ(ReadHost("outside/target"), op.followed);
+      EXPECT_EQ(root_.Read("outside/target"), op.followed);
       // The link stays a link.
       EXPECT_TRUE(Inspect(link).link);
       ::unlink(link.c_str());
@@ -702,28 +626,28 @@ int ErrorWithinSeconds(unsigned seconds, const std::function<void()>& op) {
 // A FIFO, a socket or a device where a file belongs is never opened as
 // one: the operation ends at once with error 5 and the entry is left.
 TEST_F(PosixFileSystemTest, OnlyRegularFilesAreOpened) {
-  WriteHost("plain.dat", "plain");
-  ASSERT_EQ(::mkfifo((root_ + "/Laston.dat").c_str(), 0666), 0);
+  root_.Write("plain.dat", "plain");
+  ASSERT_EQ(::mkfifo(root_.Path("Laston.dat").c_str(), 0666), 0);
   int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
   ASSERT_GE(sock, 0);
   struct sockaddr_un address {};
   address.sun_family = AF_UNIX;
-  const std::string socket_path = root_ + "/Color.dat";
+  const std::string socket_path = root_.Path("Color.dat");
   ASSERT_LT(socket_path.size(), sizeof address.sun_path);
   std::strcpy(address.sun_path, socket_path.c_str());
   ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
   ASSERT_EQ(::listen(sock, 1), 0);
   // A terminal's device, through a link of the running user's: opening it
   // could make it the controlling terminal, reading it would wait for keys.
-  ASSERT_EQ(::symlink("/dev/tty", (root_ + "/Vestran.tpl").c_str()), 0);
-  ASSERT_EQ(::symlink("/dev/zero", (root_ + "/History.Dat").c_str()), 0);
+  ASSERT_EQ(::symlink("/dev/tty", root_.Path("Vestran.tpl").c_str()), 0);
+  ASSERT_EQ(::symlink("/dev/zero", root_.Path("History.Dat").c_str()), 0);
   std::vector<std::string> names = {"C:\\LASTON.DAT", "C:\\COLOR.DAT", "C:\\VESTRAN.TPL",
                                     "C:\\HISTORY.DAT"};
   if (::geteuid() == 0 &&
-      ::mknod((root_ + "/Users.dat").c_str(), S_IFCHR | 0666, ::makedev(1, 3)) == 0) {
+      ::mknod(root_.Path("Users.dat").c_str(), S_IFCHR | 0666, ::makedev(1, 3)) == 0) {
     names.push_back("C:\\USERS.DAT");  // a device node of its own (/dev/null's)
   }
-  const std::set<std::string> before = Entries();
+  const std::set<std::string> before = root_.Entries();
   for (const std::string& name : names) {
     for (const NamedOperation& op : OperationsOnAName()) {
       if (std::string(op.what) == "replace whole" || std::string(op.what) == "copy onto") {
@@ -735,14 +659,14 @@ TEST_F(PosixFileSystemTest, OnlyRegularFilesAreOpened) {
     }
   }
   ::close(sock);
-  EXPECT_EQ(Entries(), before);
+  EXPECT_EQ(root_.Entries(), before);
   struct stat st;
-  ASSERT_EQ(::lstat((root_ + "/Laston.dat").c_str(), &st), 0);
+  ASSERT_EQ(::lstat(root_.Path("Laston.dat").c_str(), &st), 0);
   EXPECT_TRUE(S_ISFIFO(st.st_mode));
 
   // Replaced whole, the FIFO gives way to a file, and nothing waited for it.
   EXPECT_EQ(ErrorWithinSeconds(5, [&] { fs_.ReplaceWhole("C:\\LASTON.DAT", "settings"); }), 0);
-  EXPECT_EQ(ReadHost("Laston.dat"), "settings");
+  EXPECT_EQ(root_.Read("Laston.dat"), "settings");
 }
 
 // Users.Bak of a user file that a fault made long and mostly empty takes
@@ -756,27 +680,27 @@ TEST_F(PosixFileSystemTest, CopyWholeTakesTheUserFilesMode) {
   };
   const Case cases[] = {{0600, 0644}, {0600, 0666}, {0640, -1}, {0644, 0600}};
   for (const Case& c : cases) {
-    WriteHost("USERS.DAT", "the users");
-    ASSERT_EQ(::chmod((root_ + "/USERS.DAT").c_str(), c.user_file), 0);
-    ::unlink((root_ + "/USERS.BAK").c_str());
-    ::unlink((root_ + "/Users.Bak").c_str());
+    root_.Write("USERS.DAT", "the users");
+    ASSERT_EQ(::chmod(root_.Path("USERS.DAT").c_str(), c.user_file), 0);
+    ::unlink(root_.Path("USERS.BAK").c_str());
+    ::unlink(root_.Path("Users.Bak").c_str());
     if (c.older_copy >= 0) {
-      WriteHost("USERS.BAK", "an older copy");
-      ASSERT_EQ(::chmod((root_ + "/USERS.BAK").c_str(), static_cast<mode_t>(c.older_copy)), 0);
+      root_.Write("USERS.BAK", "an older copy");
+      ASSERT_EQ(::chmod(root_.Path("USERS.BAK").c_str(), static_cast<mode_t>(c.older_copy)), 0);
     }
     fs_.CopyWhole("C:\\Users.dat", "C:\\Users.Bak");
     // A new copy takes the spelling the program uses.
     const std::string copy = c.older_copy >= 0 ? "USERS.BAK" : "Users.Bak";
     struct stat st;
-    ASSERT_EQ(::stat((root_ + "/" + copy).c_str(), &st), 0);
+    ASSERT_EQ(::stat(root_.Path(copy).c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, c.user_file) << std::oct << c.user_file << " " << c.older_copy;
-    EXPECT_EQ(ReadHost(copy), "the users");
+    EXPECT_EQ(root_.Read(copy), "the users");
   }
 }
 
 TEST_F(PosixFileSystemTest, CopyWholeKeepsASparseFileSparse) {
   constexpr off_t kFar = 256 << 20;
-  const std::string users = root_ + "/Users.dat";
+  const std::string users = root_.Path("Users.dat");
   {
     int fd = ::open(users.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     ASSERT_GE(fd, 0);
@@ -791,13 +715,13 @@ TEST_F(PosixFileSystemTest, CopyWholeKeepsASparseFileSparse) {
   fs_.CopyWhole("C:\\Users.dat", "C:\\Users.Bak");
   struct stat original, copy;
   ASSERT_EQ(::stat(users.c_str(), &original), 0);
-  ASSERT_EQ(::stat((root_ + "/Users.Bak").c_str(), &copy), 0);
+  ASSERT_EQ(::stat(root_.Path("Users.Bak").c_str(), &copy), 0);
   EXPECT_EQ(copy.st_size, original.st_size);
   // A copy of every byte would take 512 MiB, a million blocks of 512 bytes.
   EXPECT_LE(copy.st_blocks, original.st_blocks + 64);
   EXPECT_EQ(copy.st_mode & 07777, 0600u);
   // Byte for byte the same.
-  std::ifstream a(users, std::ios::binary), b(root_ + "/Users.Bak", std::ios::binary);
+  std::ifstream a(users, std::ios::binary), b(root_.Path("Users.Bak"), std::ios::binary);
   std::vector<char> x(1 << 20), y(1 << 20);
   bool same = true;
   while (same && a && b) {
@@ -838,9 +762,9 @@ TEST(RunErrorTest, ReportNamesTheNumberAndTheOperation) {
 TEST_F(PosixFileSystemTest, LookTellsWhatANameIsWithoutOpeningIt) {
   MakeDir("RG");
   MakeDir("RG/DATA");
-  WriteHost("RG/DATA/USERS.DAT", std::string(3134, 'u'));
-  WriteHost("RG/FILE", "f");
-  ASSERT_EQ(::mkfifo((root_ + "/RG/PIPE").c_str(), 0600), 0);
+  root_.Write("RG/DATA/USERS.DAT", std::string(3134, 'u'));
+  root_.Write("RG/FILE", "f");
+  ASSERT_EQ(::mkfifo(root_.Path("RG/PIPE").c_str(), 0600), 0);
   struct Case {
     const char* name;
     FileLook::Kind kind;
@@ -867,7 +791,7 @@ TEST_F(PosixFileSystemTest, LookTellsWhatANameIsWithoutOpeningIt) {
     EXPECT_EQ(look.writable, there) << c.name;
   }
   EXPECT_TRUE(fs_.Look("C:\\RG\\DATA\\History.Dat").directory_writable);
-  EXPECT_EQ(Entries("RG/DATA"), std::set<std::string>({"USERS.DAT"}));
+  EXPECT_EQ(root_.Entries("RG/DATA"), std::set<std::string>({"USERS.DAT"}));
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "platform/posix_process.h"
+#include "tests/testing/scratch_dir.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,25 +18,17 @@ namespace {
 
 class Scripts {
  public:
-  Scripts() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "vestran-proc-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) != nullptr) dir_ = pattern;
-  }
-  ~Scripts() {
-    std::error_code ignored;
-    std::filesystem::remove_all(dir_, ignored);
-  }
   // A file `name` holding `text`, with mode `mode`; its path.
   std::string Write(const std::string& name, const std::string& text, mode_t mode = 0755) {
-    const std::string path = dir_ + "/" + name;
+    const std::string path = dir_.Path(name);
     std::ofstream(path) << text;
     ::chmod(path.c_str(), mode);
     return path;
   }
-  const std::string& dir() const { return dir_; }
+  const std::string& dir() const { return dir_.path(); }
 
  private:
-  std::string dir_;
+  ScratchDir dir_{"proc"};
 };
 
 // Every way a program can end, or fail to start, is told apart; an exit

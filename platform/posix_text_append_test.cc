@@ -5,15 +5,13 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <fstream>
-#include <functional>
-#include <sstream>
 
 #include "platform/error.h"
 #include "platform/posix_file_system.h"
+#include "tests/testing/error_probes.h"
+#include "tests/testing/scratch_dir.h"
 
 namespace vestran {
 namespace {
@@ -23,66 +21,9 @@ const std::string kLines = "\xFE line one\r\n\xFE line two\r\n";
 // A scratch folder mapped as drive C, removed with everything in it.
 class PosixTextAppendTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char templ[] = "/tmp/vestran-append-XXXXXX";
-    ASSERT_NE(::mkdtemp(templ), nullptr);
-    root_ = templ;
-    env_.Set("VESTRAN_DRIVE_C", root_);
-  }
-  void TearDown() override {
-    if (DIR* d = ::opendir(root_.c_str())) {
-      while (struct dirent* e = ::readdir(d)) {
-        std::string name = e->d_name;
-        if (name == "." || name == "..") continue;
-        std::string path = root_ + "/" + name;
-        if (::unlink(path.c_str()) != 0) ::rmdir(path.c_str());
-      }
-      ::closedir(d);
-    }
-    ::rmdir(root_.c_str());
-  }
+  void SetUp() override { env_.Set("VESTRAN_DRIVE_C", root_.path()); }
 
-  void WriteHost(const std::string& name, const std::string& bytes) {
-    std::ofstream(root_ + "/" + name, std::ios::binary) << bytes;
-  }
-  std::string ReadHost(const std::string& name) const {
-    std::ifstream in(root_ + "/" + name, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
-  bool ExistsHost(const std::string& name) const {
-    struct stat st;
-    return ::stat((root_ + "/" + name).c_str(), &st) == 0;
-  }
-
-  static int ErrorOf(const std::function<void()>& op) {
-    try {
-      op();
-    } catch (const RunError& e) {
-      return e.code();
-    }
-    return 0;
-  }
-
-  // Runs `op` in a child whose files may not grow past `limit` bytes, with
-  // SIGXFSZ ignored so that the write fails instead of killing it; returns
-  // the error number the child met (0 for none).
-  static int ErrorUnderFileSizeLimit(rlim_t limit, const std::function<void()>& op) {
-    pid_t pid = ::fork();
-    if (pid == 0) {
-      ::signal(SIGXFSZ, SIG_IGN);
-      struct rlimit rl = {limit, limit};
-      if (::setrlimit(RLIMIT_FSIZE, &rl) != 0) ::_exit(250);
-      ::_exit(ErrorOf(op));
-    }
-    int status = 0;
-    EXPECT_EQ(::waitpid(pid, &status, 0), pid);
-    EXPECT_TRUE(WIFEXITED(status));
-    return WEXITSTATUS(status);
-  }
-
-  std::string root_;
+  ScratchDir root_{"append"};
   MapEnvironment env_;
   PosixFileSystem fs_{env_};
 };
@@ -108,9 +49,9 @@ const TailCase kTailCases[] = {
 
 TEST_F(PosixTextAppendTest, LinesTakeThePlaceOfAClosingCtrlZ) {
   for (const TailCase& c : kTailCases) {
-    WriteHost("Sysop.log", c.file);
+    root_.Write("Sysop.log", c.file);
     fs_.AppendText("C:\\Sysop.log", kLines, /*create_if_missing=*/false);
-    EXPECT_EQ(ReadHost("Sysop.log"), c.file.substr(0, c.cut) + kLines) << c.what;
+    EXPECT_EQ(root_.Read("Sysop.log"), c.file.substr(0, c.cut) + kLines) << c.what;
   }
 }
 
@@ -121,37 +62,37 @@ TEST_F(PosixTextAppendTest, FailedAppendLeavesTheFileAsItWas) {
   const std::string lines = kLines + std::string(200, 'L') + "\r\n";
   for (const TailCase& c : kTailCases) {
     for (size_t room : {size_t{0}, size_t{7}}) {
-      WriteHost("Sysop.log", c.file);
+      root_.Write("Sysop.log", c.file);
       const rlim_t limit = c.file.size() + room;
       EXPECT_EQ(
           ErrorUnderFileSizeLimit(
               limit, [&] { fs_.AppendText("C:\\Sysop.log", lines, /*create_if_missing=*/false); }),
           kDiskWriteError)
           << c.what << ", room " << room;
-      EXPECT_EQ(ReadHost("Sysop.log"), c.file) << c.what << ", room " << room;
+      EXPECT_EQ(root_.Read("Sysop.log"), c.file) << c.what << ", room " << room;
     }
   }
 }
 
 TEST_F(PosixTextAppendTest, MissingFileIsCreatedOnlyWhenAsked) {
   EXPECT_EQ(ErrorOf([&] { fs_.AppendText("C:\\Sysop.log", kLines, false); }), kFileNotFound);
-  EXPECT_FALSE(ExistsHost("Sysop.log"));
+  EXPECT_FALSE(root_.Exists("Sysop.log"));
   fs_.AppendText("C:\\Back.log", kLines, /*create_if_missing=*/true);
-  EXPECT_EQ(ReadHost("Back.log"), kLines);
+  EXPECT_EQ(root_.Read("Back.log"), kLines);
   // An entry spelled otherwise is the same file.
-  WriteHost("BACK.TXT", "old\r\n\x1A");
+  root_.Write("BACK.TXT", "old\r\n\x1A");
   fs_.AppendText("C:\\Back.txt", kLines, /*create_if_missing=*/true);
-  EXPECT_EQ(ReadHost("BACK.TXT"), "old\r\n" + kLines);
-  EXPECT_FALSE(ExistsHost("Back.txt"));
+  EXPECT_EQ(root_.Read("BACK.TXT"), "old\r\n" + kLines);
+  EXPECT_FALSE(root_.Exists("Back.txt"));
   // A directory on the way that is missing.
   EXPECT_EQ(ErrorOf([&] { fs_.AppendText("C:\\NOWHERE\\Back.log", kLines, true); }), kPathNotFound);
 }
 
 TEST_F(PosixTextAppendTest, OnlyRegularFilesTakeLines) {
-  ASSERT_EQ(::mkdir((root_ + "/LOGDIR").c_str(), 0777), 0);
+  ASSERT_EQ(::mkdir(root_.Path("LOGDIR").c_str(), 0777), 0);
   EXPECT_EQ(ErrorOf([&] { fs_.AppendText("C:\\LOGDIR", kLines, true); }), kAccessDenied);
   // A FIFO is refused without waiting for a reader.
-  ASSERT_EQ(::mkfifo((root_ + "/Sysop.log").c_str(), 0666), 0);
+  ASSERT_EQ(::mkfifo(root_.Path("Sysop.log").c_str(), 0666), 0);
   EXPECT_EQ(ErrorOf([&] { fs_.AppendText("C:\\Sysop.log", kLines, false); }), kAccessDenied);
 }
 

@@ -7,8 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <cstdlib>
 #include <string>
+
+#include "tests/testing/scratch_dir.h"
 
 namespace vestran {
 namespace {
@@ -42,19 +43,13 @@ TEST(FlockHolderTest, FindsTheHolderOfTheFileInProcLocks) {
 
 class RunLockTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char name[] = "/tmp/run-lock-test-XXXXXX";
-    ASSERT_NE(::mkdtemp(name), nullptr);
-    dir_ = name;
-  }
-  void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
-  std::string dir_;
+  ScratchDir dir_{"run-lock"};
 };
 
 TEST_F(RunLockTest, SecondLockOnTheSameDirectoryOrFileIsHeld) {
-  const std::string file = dir_ + "/Renegade.dat";
-  ASSERT_EQ(std::system(("touch '" + file + "'").c_str()), 0);
-  for (const std::string& path : {dir_, file}) {
+  const std::string file = dir_.Path("Renegade.dat");
+  dir_.Write("Renegade.dat", "");
+  for (const std::string& path : {dir_.path(), file}) {
     PosixRunLocks first;
     EXPECT_EQ(first.Lock(path).outcome, LockAttempt::kLocked) << path;
     PosixRunLocks second;
@@ -64,23 +59,23 @@ TEST_F(RunLockTest, SecondLockOnTheSameDirectoryOrFileIsHeld) {
   }
   // Dropped with the object that held it.
   PosixRunLocks again;
-  EXPECT_EQ(again.Lock(dir_).outcome, LockAttempt::kLocked);
+  EXPECT_EQ(again.Lock(dir_.path()).outcome, LockAttempt::kLocked);
 }
 
 // A FIFO planted where Renegade.dat belongs must not hang the run in open.
 TEST_F(RunLockTest, OnlyFilesAndDirectoriesAreLocked) {
-  const std::string fifo = dir_ + "/Renegade.dat";
+  const std::string fifo = dir_.Path("Renegade.dat");
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   PosixRunLocks locks;
   EXPECT_EQ(locks.Lock(fifo).outcome, LockAttempt::kUnavailable);
-  EXPECT_EQ(locks.Lock(dir_ + "/missing").outcome, LockAttempt::kUnavailable);
+  EXPECT_EQ(locks.Lock(dir_.Path("missing")).outcome, LockAttempt::kUnavailable);
 }
 
 // Holder looks without locking: the lock of another process is named, and
 // the directory stays free for that process to hold.
 TEST(PosixRunLocksTest, HolderNamesAnotherProcessAndTakesNoLock) {
-  char dir[] = "/tmp/vestran-holder-XXXXXX";
-  ASSERT_NE(::mkdtemp(dir), nullptr);
+  const ScratchDir scratch("holder");
+  const std::string dir = scratch.path();
   PosixRunLocks locks;
   EXPECT_EQ(locks.Holder(dir), "");
   int ready[2];
@@ -105,7 +100,6 @@ TEST(PosixRunLocksTest, HolderNamesAnotherProcessAndTakesNoLock) {
   EXPECT_EQ(locks.Holder(dir), "");
   ::close(ready[0]);
   ::close(ready[1]);
-  ::rmdir(dir);
 }
 
 }  // namespace

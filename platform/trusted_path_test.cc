@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/link_rule.h"
+#include "tests/testing/scratch_dir.h"
 
 namespace vestran {
 namespace {
@@ -59,27 +60,9 @@ class TrustedPathTest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root to give links to another owner";
-    char templ[] = "/tmp/vestran-walk-XXXXXX";
-    ASSERT_NE(::mkdtemp(templ), nullptr);
-    root_ = templ;
     ASSERT_EQ(::mkdir(Path("outside").c_str(), 0755), 0);
     ASSERT_EQ(::mkdir(Path("tree").c_str(), 0755), 0);
     Write("outside/secret", "root's file");
-  }
-  void TearDown() override {
-    if (!root_.empty()) RemoveTree(root_);
-  }
-  static void RemoveTree(const std::string& path) {
-    if (DIR* d = ::opendir(path.c_str())) {
-      while (struct dirent* e = ::readdir(d)) {
-        std::string name = e->d_name;
-        if (name != "." && name != "..") RemoveTree(path + "/" + name);
-      }
-      ::closedir(d);
-      ::rmdir(path.c_str());
-    } else {
-      ::unlink(path.c_str());
-    }
   }
   std::string Path(const std::string& rel) const { return root_ + "/" + rel; }
   void Write(const std::string& rel, const std::string& bytes) {
@@ -94,7 +77,8 @@ class TrustedPathTest : public ::testing::Test {
     return ::stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
   }
 
-  std::string root_;
+  ScratchDir scratch_{"walk"};
+  std::string root_ = scratch_.path();
 };
 
 TEST_F(TrustedPathTest, FollowsTrustedLinksAnywhereOnThePath) {
