@@ -107,8 +107,11 @@ class PageBuilder {
   }
 
  private:
+  // An HTML parser drops a line end right after <pre>: the block starts
+  // with one for it to drop, so that a screen whose first row is empty
+  // (a clear, then a line end) keeps that row.
   void Open() {
-    if (!open_) out_ += "<pre class=\"screen\">";
+    if (!open_) out_ += "<pre class=\"screen\">\n";
     open_ = true;
   }
   void CloseRun(std::string& run, int pen) {

@@ -25,11 +25,26 @@ std::string TrimRight(std::string text) {
 // `out`, as UTF-8 text with trailing blanks dropped: a character in the
 // last column leaves the cursor there, and only a next character wraps; a
 // "\n" is CR LF (the terminal driver's output translation); SGR sequences
-// change no cell.  The terminal scrolls without limit here.
+// change no cell; a clear ends a screen.  The terminal scrolls without
+// limit here, and the rows of each screen follow those of the one before.
 Rows TerminalRows(const std::string& out) {
   std::vector<std::vector<std::string>> cells;  // the glyph of each cell, row by row
   size_t row = 0, column = 0;
   bool held = false;  // a character stands in the last column, the cursor on it
+  Rows shown;         // the screens seen before a clear, then the last one
+  // Rows the cursor went past without writing are empty rows; the row it
+  // stands on at the end is one only if something was written there.
+  auto end_screen = [&] {
+    cells.resize(column > 0 || held ? row + 1 : row, std::vector<std::string>(kScreenColumns, " "));
+    for (const auto& line : cells) {
+      std::string text;
+      for (const std::string& glyph : line) text += glyph;
+      shown.push_back(TrimRight(text));
+    }
+    cells.clear();
+    row = column = 0;
+    held = false;
+  };
   auto next_row = [&] {
     column = 0;
     held = false;
@@ -38,7 +53,9 @@ Rows TerminalRows(const std::string& out) {
   for (size_t i = 0; i < out.size();) {
     const auto c = static_cast<unsigned char>(out[i]);
     if (c == 0x1b) {  // CSI: parameters, then one final byte
-      EXPECT_NE(out.compare(i, 4, "\x1b[2J"), 0) << "a clear in a case of the table";
+      // A clear: the screen so far is kept as seen, and the next starts
+      // in the top left corner.
+      if (out.compare(i, 4, "\x1b[2J") == 0) end_screen();
       size_t end = i + 2;
       while (end < out.size() && !(out[end] >= 0x40 && out[end] <= 0x7e)) ++end;
       i = end + 1;
@@ -60,15 +77,7 @@ Rows TerminalRows(const std::string& out) {
     }
     i += length;
   }
-  // Rows the cursor went past without writing are empty rows; the row it
-  // stands on at the end is one only if something was written there.
-  cells.resize(column > 0 || held ? row + 1 : row, std::vector<std::string>(kScreenColumns, " "));
-  Rows shown;
-  for (const auto& line : cells) {
-    std::string text;
-    for (const std::string& glyph : line) text += glyph;
-    shown.push_back(TrimRight(text));
-  }
+  end_screen();
   return shown;
 }
 
@@ -91,6 +100,8 @@ Rows PageRows(const std::string& page) {
   const std::string open = "<pre class=\"screen\">", close = "</pre>";
   for (size_t at = page.find(open); at != std::string::npos; at = page.find(open, at)) {
     at += open.size();
+    // As a browser does: a line end right after <pre> is dropped.
+    if (at < page.size() && page[at] == '\n') ++at;
     const size_t end = page.find(close, at);
     if (end == std::string::npos) {
       ADD_FAILURE() << "a screen block without its end";
@@ -141,6 +152,10 @@ TEST(ViewOutputsTest, TheTerminalThePlainTextAndThePageShowTheSameRows) {
       {"81 characters wrap", full + "z\r\ny", {full, "z", "y"}},
       {"160 characters and CR LF", full + full + "\r\ny", {full, full, "y"}},
       {"a full row of colours and blanks", "|17" + std::string(80, ' ') + "\r\n|20y", {"", "y"}},
+      {"a clear, then a line end: the screen starts with an empty row",
+       "A%CL\r\nB",
+       {"A", "", "B"}},
+      {"a full row, then a clear", full + "%CL" + full + "\r\nB", {full, full, "B"}},
       {"a pause after a full row", full + "%PA\r\ny", {full, Rule(), "", "y"}},
       {"a pause on a row of its own after a full row",
        full + "\r\n%PA\r\ny",
