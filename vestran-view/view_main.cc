@@ -27,6 +27,7 @@
 #include "bbsdata/user_file.h"
 #include "bbsdata/user_record.h"
 #include "console/screen.h"
+#include "jobs/bonus.h"
 #include "platform/cp437.h"
 #include "platform/environment.h"
 #include "platform/error.h"
@@ -137,16 +138,10 @@ int Fail(vestran::Streams& streams, const std::string& message) {
   return 1;
 }
 
-std::string Capitals(std::string text) {
-  for (char& c : text) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return text;
-}
-
-// The details of the user `name` (letters compared without regard to case)
-// from the BBS's user file; nullopt with `error` set when no record has that
-// name.  The files' own failures throw RunError.
+// The details of the user `name` from the BBS's user file, "a" to "z"
+// compared without regard to case, as the bonus job compares the drawn
+// caller's name (the BBS keeps its users' names in capitals); nullopt with `error` set when no
+// record has that name.  The files' own failures throw RunError.
 std::optional<vestran::CallerDetails> FindUser(const std::string& name, const std::string& bbs_dir,
                                                std::string& error) {
   vestran::ProcessEnvironment env;
@@ -154,11 +149,11 @@ std::optional<vestran::CallerDetails> FindUser(const std::string& name, const st
   const vestran::ConfigRecord config = vestran::ReadConfigRecord(fs, bbs_dir);
   const std::string users = config.DataPath() + vestran::kUserFileName;
   vestran::UserFileReader reader(fs, users);
-  const std::string wanted = Capitals(name);
+  const std::string wanted = vestran::LuckyName(name);
   vestran::UserRecord user;
   while (!reader.AtEnd()) {
     reader.ReadNext(user);
-    if (Capitals(user.Name()) == wanted) {
+    if (vestran::LuckyName(user.Name()) == wanted) {
       reader.Close();
       return vestran::CallerDetails{user.Name(), std::to_string(user.SecurityLevel()),
                                     std::to_string(user.Credits())};

@@ -14,19 +14,26 @@ class LineBuilder {
   explicit LineBuilder(std::vector<ViewEvent>& events) : events_(events) {}
 
   void Put(char ch, uint8_t attribute) {
+    held_ = false;
     line_ += ch;
     line_ += static_cast<char>(attribute);
-    // As on the PC's text console, the 80th character moves the write
-    // position to the next row at once.
-    if (line_.size() == kScreenColumns * 2) EndLine();
+    // A caller's terminal holds the cursor on the last column after the
+    // 80th character: the row is full, and only the next character goes to
+    // the next row.  A line end there ends this row, not one more.
+    if (line_.size() == kScreenColumns * 2) {
+      EndLine();
+      held_ = true;
+    }
   }
-  void EndLine() {
-    events_.push_back({ViewEvent::kLine, std::move(line_)});
-    line_.clear();
+  // A line end in the text.
+  void LineEnd() {
+    if (!held_) EndLine();
+    held_ = false;
   }
   // Ends a row that holds something: before a clear, a pause or the end.
   void EndOpenLine() {
     if (!line_.empty()) EndLine();
+    held_ = false;
   }
   void Mark(ViewEvent::Kind kind) {
     EndOpenLine();
@@ -34,8 +41,14 @@ class LineBuilder {
   }
 
  private:
+  void EndLine() {
+    events_.push_back({ViewEvent::kLine, std::move(line_)});
+    line_.clear();
+  }
+
   std::vector<ViewEvent>& events_;
   std::string line_;
+  bool held_ = false;  // the row before is full, the cursor still on it
 };
 
 // The pause mark: a rule across the row with the word in it.
@@ -58,7 +71,7 @@ std::vector<ViewEvent> InterpretBulletin(std::string_view bytes, const CallerDet
     if (ch == '\x1A') break;
     if (ch == '\r' || ch == '\n') {
       if (ch == '\r' && i + 1 < n && bytes[i + 1] == '\n') ++i;
-      lines.EndLine();
+      lines.LineEnd();
       continue;
     }
     if (ch == '|' && i + 2 < n && IsDigit(bytes[i + 1]) && IsDigit(bytes[i + 2])) {

@@ -46,7 +46,10 @@ struct CallerDetails {
 inline constexpr uint8_t kViewStartAttribute = Attribute(kLightGrey);
 
 // Interprets a whole bulletin file.  A line ends at CR LF, a lone LF or a
-// lone CR; a byte 0x1A ends the display.  A code is only a code when its
+// lone CR; a byte 0x1A ends the display.  The 80th character of a row fills
+// it and the row ends there, but, as on a caller's terminal (which holds
+// the cursor on the last column), a line end right after it makes no empty
+// row.  A code is only a code when its
 // three bytes stand together on one line; anything else is shown as text,
 // including the codes that name a caller's details ("%RN", "%SL"...) unless
 // `caller` fills them.  The cost grows with the file's length only.

@@ -82,8 +82,8 @@ const Case kCases[] = {
      "|1\x1A"
      "5",
      kGrey + "|1" + kReset + "\n"},
-    {"the 80th character ends the row at once", std::string(80, 'x') + "\r\ny",
-     kGrey + std::string(80, 'x') + kReset + "\n\n" + kGrey + "y" + kReset + "\n"},
+    {"a line end right after the 80th character makes no empty row", std::string(80, 'x') + "\r\ny",
+     kGrey + std::string(80, 'x') + kReset + "\n" + kGrey + "y" + kReset + "\n"},
     {"a row longer than 80 columns wraps in its colours", "|12" + std::string(81, 'x'),
      "\x1b[0;91;40m" + std::string(80, 'x') + kReset + "\n\x1b[0;91;40mx" + kReset + "\n"},
     {"colours carry over line ends", "|14A\r\nB",

@@ -40,13 +40,28 @@ std::string Classes(uint8_t attribute) {
   return classes;
 }
 
+// The cells have a fixed size in CSS pixels, as on a terminal: whatever
+// monospace font the browser picks, its advance is made 10px by the letter
+// spacing, and each run is a box of the row's full height, so backgrounds
+// meet without seams and a cell's place on the page is known (the
+// end-to-end test of the page relies on it).
 std::string Style() {
+  const std::string cell_width = std::to_string(kHtmlCellWidth) + "px";
+  const std::string row_height = std::to_string(kHtmlRowHeight) + "px";
   std::string css =
-      "body{background:#202020;color:#AAAAAA;margin:1em}\n"
-      ".screen{display:block;width:80ch;margin:0 0 1.5em 0;padding:0;"
+      "body{background:#202020;color:#AAAAAA;margin:" + std::to_string(kHtmlPageMargin) +
+      "px}\n"
+      ".screen{display:block;width:" +
+      std::to_string(kScreenColumns * kHtmlCellWidth) + "px;margin:0 0 " +
+      std::to_string(kHtmlScreenGap) +
+      "px 0;padding:0;"
       "background:#000000;color:#AAAAAA;font-family:monospace;font-size:16px;"
-      "line-height:1.15;white-space:pre;overflow:hidden}\n"
-      ".screen span{white-space:pre}\n"
+      "line-height:" +
+      row_height + ";letter-spacing:calc(" + cell_width +
+      " - 1ch);white-space:pre;overflow:hidden}\n"
+      ".screen span{white-space:pre;display:inline-block;vertical-align:top;height:" +
+      row_height +
+      "}\n"
       ".pause{color:#555555;background:#000000;font-style:italic}\n"
       ".k{animation:blink 1s steps(1,end) infinite}\n"
       "@keyframes blink{50%{color:transparent}}\n";
@@ -92,8 +107,11 @@ class PageBuilder {
   }
 
  private:
+  // An HTML parser drops a line end right after <pre>: the block starts
+  // with one for it to drop, so that a screen whose first row is empty
+  // (a clear, then a line end) keeps that row.
   void Open() {
-    if (!open_) out_ += "<pre class=\"screen\">";
+    if (!open_) out_ += "<pre class=\"screen\">\n";
     open_ = true;
   }
   void CloseRun(std::string& run, int pen) {

@@ -14,6 +14,15 @@
 
 namespace vestran {
 
+// The page's geometry in CSS pixels: each screen is a block of
+// 80 x kHtmlCellWidth pixels by kHtmlRowHeight per row, the first one
+// kHtmlPageMargin from the page's top left corner, each next one
+// kHtmlScreenGap below the one before.
+inline constexpr int kHtmlCellWidth = 10;
+inline constexpr int kHtmlRowHeight = 20;
+inline constexpr int kHtmlPageMargin = 16;
+inline constexpr int kHtmlScreenGap = 24;
+
 // The colour a palette number (0-15) is drawn in, as "#RRGGBB".
 const char* HtmlColour(int palette_number);
 

@@ -31,24 +31,26 @@ TEST(HtmlPageTest, ShowsEachScreenAsABlockOfColouredRuns) {
       {"an empty file makes no block", "", ""},
       {"clears alone make no block", "%CL%CL", ""},
       {"one run per colour", "|12A|17BC\r\n",
-       "<pre class=\"screen\"><span class=\"f12 b0\">A</span><span class=\"f12 b1\">BC</span>\n"
+       "<pre class=\"screen\">\n<span class=\"f12 b0\">A</span><span class=\"f12 b1\">BC</span>\n"
        "</pre>\n"},
       {"a clear starts the next screen", "A%CLB\r\nC",
-       "<pre class=\"screen\"><span class=\"f7 b0\">A</span>\n</pre>\n"
-       "<pre class=\"screen\"><span class=\"f7 b0\">B</span>\n<span class=\"f7 b0\">C</span>\n"
+       "<pre class=\"screen\">\n<span class=\"f7 b0\">A</span>\n</pre>\n"
+       "<pre class=\"screen\">\n<span class=\"f7 b0\">B</span>\n<span class=\"f7 b0\">C</span>\n"
        "</pre>\n"},
       {"however many rows a screen has, it is one block", "1\r\n2\r\n3",
-       "<pre class=\"screen\"><span class=\"f7 b0\">1</span>\n<span class=\"f7 b0\">2</span>\n"
+       "<pre class=\"screen\">\n<span class=\"f7 b0\">1</span>\n<span class=\"f7 b0\">2</span>\n"
        "<span class=\"f7 b0\">3</span>\n</pre>\n"},
+      {"an empty first row stays a row: the parser drops only the line end after <pre>", "%CL\r\nA",
+       "<pre class=\"screen\">\n\n<span class=\"f7 b0\">A</span>\n</pre>\n"},
       {"an empty row stays a row", "A\r\n\r\nB",
-       "<pre class=\"screen\"><span class=\"f7 b0\">A</span>\n\n<span class=\"f7 b0\">B</span>\n"
+       "<pre class=\"screen\">\n<span class=\"f7 b0\">A</span>\n\n<span class=\"f7 b0\">B</span>\n"
        "</pre>\n"},
       {"a pause is a mark in the screen", "A%PAB",
-       "<pre class=\"screen\"><span class=\"f7 b0\">A</span>\n<span class=\"pause\" title=\"the "
+       "<pre class=\"screen\">\n<span class=\"f7 b0\">A</span>\n<span class=\"pause\" title=\"the "
        "display waits for a key here\">" +
            kPauseRule + "</span>\n<span class=\"f7 b0\">B</span>\n</pre>\n"},
       {"markup characters are escaped; ESC shows as its glyph", "<b>&\"\x1b",
-       "<pre class=\"screen\"><span class=\"f7 b0\">&lt;b&gt;&amp;&quot;\xE2\x86\x90</span>\n"
+       "<pre class=\"screen\">\n<span class=\"f7 b0\">&lt;b&gt;&amp;&quot;\xE2\x86\x90</span>\n"
        "</pre>\n"},
   };
   for (const auto& c : cases) {
@@ -65,7 +67,7 @@ TEST(HtmlPageTest, BlinkingCellsBlink) {
   image[0] = '!';
   image[1] = Attribute(kYellow, kRed, true);
   const std::string page = RenderViewHtml(ScreenImageLines(image), "dump");
-  EXPECT_NE(Body(page).find("<pre class=\"screen\"><span class=\"f14 b4 k\">!</span>"
+  EXPECT_NE(Body(page).find("<pre class=\"screen\">\n<span class=\"f14 b4 k\">!</span>"
                             "<span class=\"f7 b0\">"),
             std::string::npos);
   EXPECT_NE(page.find(".k{animation:blink"), std::string::npos);

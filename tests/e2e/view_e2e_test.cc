@@ -93,8 +93,8 @@ TEST(ViewE2eTest, WritesAWebPageOfABulletinAndOfADump) {
   const RunResult page = tree.Run(VESTRAN_VIEW_BIN, {"--html", "NEWS.ASC"});
   EXPECT_EQ(page.status, 0) << page.err;
   EXPECT_EQ(page.out.rfind("<!DOCTYPE html>", 0), 0u);
-  EXPECT_NE(page.out.find("<pre class=\"screen\"><span class=\"f12 b0\">News</span>\n</pre>\n"
-                          "<pre class=\"screen\"><span class=\"f14 b0\">&lt;more&gt;</span>\n"
+  EXPECT_NE(page.out.find("<pre class=\"screen\">\n<span class=\"f12 b0\">News</span>\n</pre>\n"
+                          "<pre class=\"screen\">\n<span class=\"f14 b0\">&lt;more&gt;</span>\n"
                           "</pre>\n</body></html>\n"),
             std::string::npos)
       << page.out;
@@ -107,7 +107,7 @@ TEST(ViewE2eTest, WritesAWebPageOfABulletinAndOfADump) {
   tree.Write("SCREEN.DMP", dump);
   const RunResult screen = tree.Run(VESTRAN_VIEW_BIN, {"--screen", "SCREEN.DMP", "--html"});
   EXPECT_EQ(screen.status, 0) << screen.err;
-  EXPECT_NE(screen.out.find("<pre class=\"screen\"><span class=\"f14 b1 k\">Z</span>"),
+  EXPECT_NE(screen.out.find("<pre class=\"screen\">\n<span class=\"f14 b1 k\">Z</span>"),
             std::string::npos)
       << screen.out;
 }

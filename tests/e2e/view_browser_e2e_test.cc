@@ -1,0 +1,480 @@
+// vestran-view --html as a browser shows it: the page is loaded in headless
+// Chromium, and the colours of chosen blank cells of its screenshot are
+// checked against the palette.  Glyph pixels are never looked at: text is
+// anti-aliased, and blinking text comes and goes.  The page gives every
+// cell a fixed size in CSS pixels (view/html_page.h), so a cell's place in
+// the picture follows from its screen, row and column.
+//
+// Chromium is Debian's chromium package (scripts/install-deps installs it);
+// where no chromium program can be found the tests skip, and anything else
+// that keeps the screenshot from being made is a failure.  It runs without
+// network, with an empty profile and a home folder of its own in the tree,
+// and is killed if it does not finish in time.
+#include <fcntl.h>
+#include <png.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/e2e/e2e_harness.h"
+#include "view/html_page.h"
+
+extern char** environ;
+
+namespace vestran::e2e {
+namespace {
+
+// The CGA palette, written out: the page must draw exactly these.
+constexpr const char* kPalette[16] = {
+    "#000000", "#0000AA", "#00AA00", "#00AAAA", "#AA0000", "#AA00AA", "#AA5500", "#AAAAAA",
+    "#555555", "#5555FF", "#55FF55", "#55FFFF", "#FF5555", "#FF55FF", "#FFFF55", "#FFFFFF",
+};
+constexpr char kBlack[] = "#000000";  // the page's black: a screen's cells without text
+constexpr char kBody[] = "#202020";   // the page around the screens
+
+constexpr std::chrono::seconds kChromiumTimeLimit{90};
+
+// The chromium program on PATH (Debian's package puts it in /usr/bin), or "".
+std::string FindChromium() {
+  const char* path = std::getenv("PATH");
+  std::string dirs = path != nullptr && *path != '\0' ? path : "/usr/bin:/bin";
+  for (const char* name : {"chromium", "chromium-browser"}) {
+    size_t from = 0;
+    for (;;) {
+      const size_t colon = dirs.find(':', from);
+      const std::string dir = dirs.substr(from, colon - from);
+      const std::string candidate = (dir.empty() ? "." : dir) + "/" + name;
+      struct stat st;
+      if (::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+          ::access(candidate.c_str(), X_OK) == 0) {
+        return candidate;
+      }
+      if (colon == std::string::npos) break;
+      from = colon + 1;
+    }
+  }
+  return "";
+}
+
+std::string ReadWhole(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+// A file: URL of an absolute path, its bytes outside [A-Za-z0-9/._-] escaped.
+std::string FileUrl(const std::string& path) {
+  std::string url = "file://";
+  for (unsigned char c : path) {
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '/' ||
+        c == '.' || c == '_' || c == '-') {
+      url += static_cast<char>(c);
+    } else {
+      char escaped[4];
+      std::snprintf(escaped, sizeof escaped, "%%%02X", c);
+      url += escaped;
+    }
+  }
+  return url;
+}
+
+struct Picture {
+  int width = 0;
+  int height = 0;
+  std::vector<uint8_t> rgb;  // 3 bytes a pixel, rows top first
+
+  // The pixel's colour as "#RRGGBB", or "outside" past the picture's edge.
+  std::string Colour(int x, int y) const {
+    if (x < 0 || y < 0 || x >= width || y >= height) return "outside";
+    const size_t at = (static_cast<size_t>(y) * static_cast<size_t>(width) + x) * 3;
+    char text[8];
+    std::snprintf(text, sizeof text, "#%02X%02X%02X", rgb[at], rgb[at + 1], rgb[at + 2]);
+    return text;
+  }
+};
+
+// Reads a PNG file with libpng's simplified interface, as 8-bit RGB.
+std::optional<Picture> ReadPng(const std::string& path) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) {
+    ADD_FAILURE() << "cannot read the screenshot " << path << ": " << image.message;
+    return std::nullopt;
+  }
+  image.format = PNG_FORMAT_RGB;
+  Picture picture;
+  picture.width = static_cast<int>(image.width);
+  picture.height = static_cast<int>(image.height);
+  picture.rgb.resize(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, picture.rgb.data(), 0, nullptr)) {
+    ADD_FAILURE() << "cannot decode the screenshot " << path << ": " << image.message;
+    png_image_free(&image);
+    return std::nullopt;
+  }
+  return picture;
+}
+
+// Loads the page in headless Chromium with a window of `width` x `height`
+// CSS pixels (at one device pixel each) and reads back its screenshot.
+// Every way this fails is a test failure, with Chromium's own output.
+std::optional<Picture> Screenshot(const Tree& tree, const std::string& chromium,
+                                  const std::string& page, int width, int height) {
+  const std::string base = tree.root() + "/chromium";
+  const std::string home = base + "/home", profile = base + "/profile";
+  const std::string shot = base + "/shot.png", log = base + "/chromium.log";
+  std::filesystem::create_directories(home);
+  std::filesystem::create_directories(profile);
+
+  std::vector<std::string> args = {
+      chromium,
+      "--headless",
+      "--disable-gpu",
+      "--disable-background-networking",
+      "--no-first-run",
+      "--user-data-dir=" + profile,
+      "--disable-extensions",
+      "--disable-component-update",
+      "--disable-default-apps",
+      "--disable-sync",
+      "--disable-breakpad",
+      "--no-default-browser-check",
+      "--no-pings",
+      "--mute-audio",
+      "--disable-dev-shm-usage",
+      "--hide-scrollbars",
+      "--force-device-scale-factor=1",
+      "--force-color-profile=srgb",
+      "--window-size=" + std::to_string(width) + "," + std::to_string(height),
+      "--screenshot=" + shot,
+  };
+  // Chromium's sandbox refuses to start as root; as anyone else it stays on.
+  if (::geteuid() == 0) args.push_back("--no-sandbox");
+  args.push_back(FileUrl(page));
+
+  std::map<std::string, std::string> vars;
+  for (char** e = environ; *e != nullptr; ++e) {
+    const std::string entry = *e;
+    const size_t eq = entry.find('=');
+    if (eq != std::string::npos) vars[entry.substr(0, eq)] = entry.substr(eq + 1);
+  }
+  // Nothing of the account's own: caches and settings go into the tree.
+  vars["HOME"] = home;
+  vars["XDG_CONFIG_HOME"] = home + "/.config";
+  vars["XDG_CACHE_HOME"] = home + "/.cache";
+  vars["XDG_DATA_HOME"] = home + "/.local/share";
+  std::vector<std::string> env;
+  for (const auto& [key, value] : vars) env.push_back(key + "=" + value);
+  std::vector<char*> argv, envp;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  for (std::string& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+
+  const pid_t pid = ::fork();
+  if (pid < 0) {
+    ADD_FAILURE() << "fork failed";
+    return std::nullopt;
+  }
+  if (pid == 0) {
+    // A group of its own, so that a hanging Chromium goes with all its helpers.
+    ::setpgid(0, 0);
+    const int in = ::open("/dev/null", O_RDONLY);
+    const int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (in < 0 || out < 0) ::_exit(126);
+    ::dup2(in, 0);
+    ::dup2(out, 1);
+    ::dup2(out, 2);
+    ::execve(argv[0], argv.data(), envp.data());
+    ::_exit(127);
+  }
+  ::setpgid(pid, pid);
+  const auto deadline = std::chrono::steady_clock::now() + kChromiumTimeLimit;
+  int wstatus = 0;
+  bool finished = false;
+  while (!finished) {
+    const pid_t got = ::waitpid(pid, &wstatus, WNOHANG);
+    if (got == pid) {
+      finished = true;
+    } else if (std::chrono::steady_clock::now() > deadline) {
+      break;
+    } else {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+  }
+  // Whatever of its group is left (or all of it, if it hangs).
+  ::kill(-pid, SIGKILL);
+  if (!finished) ::waitpid(pid, &wstatus, 0);
+  const std::string output = ReadWhole(log);
+  if (!finished) {
+    ADD_FAILURE() << chromium << " did not finish in " << kChromiumTimeLimit.count()
+                  << " s and was killed; its output:\n"
+                  << output;
+    return std::nullopt;
+  }
+  if (!WIFEXITED(wstatus) || WEXITSTATUS(wstatus) != 0) {
+    ADD_FAILURE() << chromium << " failed (wait status " << wstatus << "); its output:\n" << output;
+    return std::nullopt;
+  }
+  if (!std::filesystem::exists(shot)) {
+    ADD_FAILURE() << chromium << " wrote no screenshot; its output:\n" << output;
+    return std::nullopt;
+  }
+  std::optional<Picture> picture = ReadPng(shot);
+  if (picture && (picture->width != width || picture->height != height)) {
+    ADD_FAILURE() << "the screenshot is " << picture->width << "x" << picture->height
+                  << ", the window " << width << "x" << height;
+    return std::nullopt;
+  }
+  return picture;
+}
+
+// The rows of each screen block of a page, as text (the markup taken out;
+// an escape counts as the one character it stands for).
+std::vector<std::vector<std::string>> ScreensOfPage(const std::string& page) {
+  std::vector<std::vector<std::string>> screens;
+  const std::string open = "<pre class=\"screen\">", close = "</pre>";
+  for (size_t at = page.find(open); at != std::string::npos; at = page.find(open, at)) {
+    at += open.size();
+    // As a browser does: a line end right after <pre> is dropped.
+    if (at < page.size() && page[at] == '\n') ++at;
+    const size_t end = page.find(close, at);
+    if (end == std::string::npos) break;
+    std::vector<std::string> rows(1);
+    for (size_t i = at; i < end; ++i) {
+      if (page[i] == '<') {
+        i = page.find('>', i);
+      } else if (page[i] == '&') {
+        i = page.find(';', i);
+        rows.back() += '?';
+      } else if (page[i] == '\n') {
+        rows.emplace_back();
+      } else {
+        rows.back() += page[i];
+      }
+    }
+    rows.pop_back();  // after the last row's end
+    screens.push_back(rows);
+    at = end;
+  }
+  return screens;
+}
+
+// How many characters a UTF-8 text holds.
+size_t Characters(const std::string& utf8) {
+  size_t count = 0;
+  for (unsigned char c : utf8) count += (c & 0xC0) != 0x80;
+  return count;
+}
+
+// Where the screens of a page stand, and the window that shows them all.
+struct Layout {
+  std::vector<int> tops;  // of each screen block
+  int width = 0;
+  int height = 0;
+
+  explicit Layout(const std::vector<size_t>& rows_per_screen) {
+    int y = kHtmlPageMargin;
+    for (size_t rows : rows_per_screen) {
+      tops.push_back(y);
+      y += static_cast<int>(rows) * kHtmlRowHeight + kHtmlScreenGap;
+    }
+    width = 2 * kHtmlPageMargin + kScreenColumns * kHtmlCellWidth;
+    height = y - kHtmlScreenGap + kHtmlPageMargin;
+  }
+  // The middle of a cell: the pixel farthest from any neighbour's glyph.
+  int X(int column) const { return kHtmlPageMargin + column * kHtmlCellWidth + kHtmlCellWidth / 2; }
+  int Y(size_t screen, int row) const {
+    return tops.at(screen) + row * kHtmlRowHeight + kHtmlRowHeight / 2;
+  }
+  // Just past a screen's right edge, and halfway down the gap below it.
+  int RightOfScreen() const { return kHtmlPageMargin + kScreenColumns * kHtmlCellWidth + 4; }
+  int BelowScreen(size_t screen, size_t rows) const {
+    return tops.at(screen) + static_cast<int>(rows) * kHtmlRowHeight + kHtmlScreenGap / 2;
+  }
+};
+
+std::string PagePath(const Tree& tree) { return tree.work() + "/page.html"; }
+
+// Writes the page of vestran-view --html ARGS into the work folder.
+void WritePage(Tree& tree, const std::vector<std::string>& args) {
+  std::vector<std::string> view_args = {"--html"};
+  view_args.insert(view_args.end(), args.begin(), args.end());
+  const RunResult view = tree.Run(VESTRAN_VIEW_BIN, view_args);
+  ASSERT_EQ(view.status, 0) << view.err;
+  ASSERT_EQ(view.err, "");
+  tree.Write("page.html", view.out);
+}
+
+#define SKIP_WITHOUT_CHROMIUM(chromium)                                                  \
+  if ((chromium).empty())                                                                \
+  GTEST_SKIP() << "no chromium program on PATH: install Debian's chromium package (and " \
+                  "fonts-dejavu-core) with ./scripts/install-deps to run the browser tests"
+
+// The demo's bulletin, made as the demo makes it: the sample BBS and a run
+// with every job switch.  It sets no background, so every blank cell is the
+// page's black, and the screens stand apart on the page's grey.
+TEST(ViewBrowserE2eTest, TheDemosBulletinShowsItsScreensOnBlack) {
+  const std::string chromium = FindChromium();
+  SKIP_WITHOUT_CHROMIUM(chromium);
+  Tree tree;
+  WriteSampleTree(tree, std::chrono::year_month_day(std::chrono::year(1994) / 8 / 14));
+  const RunResult run =
+      tree.RunVestran({"-L", "-S", "-Q", "-I", "-R", "-M", "-BK", "-B", "-F", "BULL1", "C:\\RG\\"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  ASSERT_NO_FATAL_FAILURE(WritePage(tree, {tree.Path("C:\\RG\\TEXT\\BULL1.ASC")}));
+
+  const auto screens = ScreensOfPage(tree.Read("page.html"));
+  // The bulletin holds several parts, each cleared before and ended by a pause.
+  ASSERT_GE(screens.size(), 3u);
+  std::vector<size_t> rows_per_screen;
+  for (const auto& rows : screens) rows_per_screen.push_back(rows.size());
+  const Layout layout(rows_per_screen);
+  const std::optional<Picture> picture =
+      Screenshot(tree, chromium, PagePath(tree), layout.width, layout.height);
+  ASSERT_TRUE(picture);
+
+  EXPECT_EQ(picture->Colour(kHtmlPageMargin / 2, kHtmlPageMargin / 2), kBody);
+  for (size_t s = 0; s < screens.size(); ++s) {
+    int pauses = 0;
+    for (size_t r = 0; r < screens[s].size(); ++r) {
+      const std::string& text = screens[s][r];
+      const int row = static_cast<int>(r);
+      const std::string where = "screen " + std::to_string(s) + " row " + std::to_string(r);
+      // A row shorter than the screen leaves its last cell blank.
+      if (Characters(text) < kScreenColumns) {
+        EXPECT_EQ(picture->Colour(layout.X(kScreenColumns - 1), layout.Y(s, row)), kBlack)
+            << where << ": " << text;
+      }
+      // The blank after the pause mark's "───".
+      if (text.rfind("\xE2\x94\x80\xE2\x94\x80\xE2\x94\x80 pause ", 0) == 0) {
+        ++pauses;
+        EXPECT_EQ(picture->Colour(layout.X(3), layout.Y(s, row)), kBlack) << where;
+      }
+      // The screen is 80 cells wide: the page's grey right after them.
+      EXPECT_EQ(picture->Colour(layout.RightOfScreen(), layout.Y(s, row)), kBody) << where;
+    }
+    EXPECT_EQ(pauses, 1) << "screen " << s;
+    EXPECT_EQ(picture->Colour(layout.X(0), layout.BelowScreen(s, screens[s].size())), kBody)
+        << "below screen " << s;
+  }
+}
+
+// A bulletin with every background: each of "|16" to "|23" colours its
+// cells, a foreground code keeps the background, a full row of blue is
+// followed at once by the next row (no empty row), cells past a row's end
+// are black, and a clear starts a screen of its own, here with an empty
+// first row.
+TEST(ViewBrowserE2eTest, BackgroundCodesColourTheirCells) {
+  const std::string chromium = FindChromium();
+  SKIP_WITHOUT_CHROMIUM(chromium);
+  Tree tree;
+  std::string bulletin = "|15";
+  for (int b = 0; b < 8; ++b) {
+    bulletin += "|" + std::to_string(16 + b) + "  " + static_cast<char>('A' + b) + " ";
+  }
+  bulletin += "|12  \r\n";                            // row 0: cells 4b+1 in colour b; 32 grey
+  bulletin += "|17" + std::string(80, ' ') + "\r\n";  // row 1: all blue
+  bulletin += "|20  \r\n";                            // row 2: two red cells
+  bulletin += "%PA%CL\r\n|23|14 next\r\n";            // row 3: the pause; screen 1: 2 rows
+  tree.Write("COLOURS.ASC", bulletin);
+  ASSERT_NO_FATAL_FAILURE(WritePage(tree, {"COLOURS.ASC"}));
+  const Layout layout({4, 2});
+  const std::optional<Picture> picture =
+      Screenshot(tree, chromium, PagePath(tree), layout.width, layout.height);
+  ASSERT_TRUE(picture);
+
+  struct {
+    const char* name;
+    int x, y;
+    std::string colour;
+  } cells[] = {
+      {"|16", layout.X(1), layout.Y(0, 0), kPalette[0]},
+      {"|17", layout.X(5), layout.Y(0, 0), kPalette[1]},
+      {"|18", layout.X(9), layout.Y(0, 0), kPalette[2]},
+      {"|19", layout.X(13), layout.Y(0, 0), kPalette[3]},
+      {"|20", layout.X(17), layout.Y(0, 0), kPalette[4]},
+      {"|21", layout.X(21), layout.Y(0, 0), kPalette[5]},
+      {"|22", layout.X(25), layout.Y(0, 0), kPalette[6]},
+      {"|23", layout.X(29), layout.Y(0, 0), kPalette[7]},
+      {"the blank after a |23 and its letter", layout.X(31), layout.Y(0, 0), kPalette[7]},
+      {"|12 after |23 keeps the background", layout.X(32), layout.Y(0, 0), kPalette[7]},
+      {"past the end of row 0", layout.X(40), layout.Y(0, 0), kBlack},
+      {"the full blue row, first cell", layout.X(0), layout.Y(0, 1), kPalette[1]},
+      {"the full blue row, last cell", layout.X(79), layout.Y(0, 1), kPalette[1]},
+      {"the full blue row's lower edge", layout.X(40), layout.Y(0, 1) + 9, kPalette[1]},
+      {"right of the full row", layout.RightOfScreen(), layout.Y(0, 1), kBody},
+      {"the row right after the full row", layout.X(0), layout.Y(0, 2), kPalette[4]},
+      {"the row right after, its upper edge", layout.X(1), layout.Y(0, 2) - 9, kPalette[4]},
+      {"past the end of row 2", layout.X(2), layout.Y(0, 2), kBlack},
+      {"the blank of the pause mark", layout.X(3), layout.Y(0, 3), kBlack},
+      {"between the two screens", layout.X(0), layout.BelowScreen(0, 4), kBody},
+      {"the next screen's first row, empty", layout.X(0), layout.Y(1, 0), kBlack},
+      {"the next screen's |23 on its second row", layout.X(0), layout.Y(1, 1), kPalette[7]},
+      {"past the end of that row", layout.X(10), layout.Y(1, 1), kBlack},
+      {"below the last screen", layout.X(0), layout.BelowScreen(1, 2), kBody},
+  };
+  for (const auto& c : cells) {
+    EXPECT_EQ(picture->Colour(c.x, c.y), c.colour) << c.name << " at " << c.x << "," << c.y;
+  }
+}
+
+// A screen dump is one screen of 25 rows; a blinking cell keeps its
+// background while its text blinks.
+TEST(ViewBrowserE2eTest, AScreenDumpKeepsItsBackgroundsAndBlinks) {
+  const std::string chromium = FindChromium();
+  SKIP_WITHOUT_CHROMIUM(chromium);
+  Tree tree;
+  std::string dump;
+  for (int i = 0; i < 2000; ++i) dump += " \x07";
+  auto put = [&dump](int column, int row, char ch, uint8_t attribute) {
+    dump[static_cast<size_t>((row * 80 + column) * 2)] = ch;
+    dump[static_cast<size_t>((row * 80 + column) * 2 + 1)] = static_cast<char>(attribute);
+  };
+  put(5, 0, ' ', 0xCE);  // blinking yellow on red
+  put(6, 0, 'X', 0xCE);  // the same, with a letter that blinks
+  put(7, 0, ' ', 0xCE);
+  put(79, 24, ' ', 0x30);  // the last cell: cyan
+  put(0, 12, ' ', 0x60);   // brown, halfway down
+  dump += "\x01\x01";
+  tree.Write("SCREEN.DMP", dump);
+  ASSERT_NO_FATAL_FAILURE(WritePage(tree, {"--screen", "SCREEN.DMP"}));
+  const Layout layout({25});
+  const std::optional<Picture> picture =
+      Screenshot(tree, chromium, PagePath(tree), layout.width, layout.height);
+  ASSERT_TRUE(picture);
+
+  struct {
+    const char* name;
+    int column, row;
+    std::string colour;
+  } cells[] = {
+      {"a blinking blank", 5, 0, kPalette[4]},
+      {"the blank after a blinking letter", 7, 0, kPalette[4]},
+      {"a grey-on-black blank", 20, 0, kBlack},
+      {"brown on row 13", 0, 12, kPalette[6]},
+      {"cyan in the last cell", 79, 24, kPalette[3]},
+  };
+  for (const auto& c : cells) {
+    EXPECT_EQ(picture->Colour(layout.X(c.column), layout.Y(0, c.row)), c.colour) << c.name;
+  }
+  EXPECT_EQ(picture->Colour(layout.X(0), layout.BelowScreen(0, 25)), kBody);
+}
+
+}  // namespace
+}  // namespace vestran::e2e
