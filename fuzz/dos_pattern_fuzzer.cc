@@ -11,8 +11,6 @@
 
 namespace {
 
-char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
 bool Wildcards(const std::string& p, const std::string& n) {
   // at[j]: whether the pattern read so far matches the first j characters.
   std::vector<bool> at(n.size() + 1, false);
@@ -23,7 +21,8 @@ bool Wildcards(const std::string& p, const std::string& n) {
       if (pc == '*') {
         next[j] = at[j] || (j > 0 && next[j - 1]);
       } else if (j > 0) {
-        next[j] = at[j - 1] && (pc == '?' || Upper(pc) == Upper(n[j - 1]));
+        next[j] =
+            at[j - 1] && (pc == '?' || vestran::AsciiUpper(pc) == vestran::AsciiUpper(n[j - 1]));
       }
     }
     at = std::move(next);

@@ -11,6 +11,7 @@
 #include "core/failure_lines.h"
 #include "core/sysop_log.h"
 #include "platform/cp437.h"
+#include "platform/dos_path.h"
 #include "platform/file_io.h"
 #include "settings/bonus_settings.h"
 
@@ -64,13 +65,7 @@ std::string NormaliseName(FileSystem& fs) {
 
 }  // namespace
 
-std::string LuckyName(const std::string& name) {
-  std::string lucky = name;
-  for (char& c : lucky) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return lucky;
-}
+std::string LuckyName(const std::string& name) { return AsciiUpper(name); }
 
 void AwardCredits(UserRecord& user, int16_t award) {
   const uint32_t sum =

@@ -34,6 +34,16 @@
 
 namespace vestran {
 
+// The capital of an ASCII letter a..z, as DOS compares names; every other
+// byte, the code page 437 letters above 0x7F among them, stays as it is.
+inline char AsciiUpper(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+inline std::string AsciiUpper(std::string text) {
+  for (char& c : text) c = AsciiUpper(c);
+  return text;
+}
+
 struct ResolvedPath {
   int error = 0;        // 0, or kPathNotFound when a directory on the way is missing
   std::string host;     // the Linux path

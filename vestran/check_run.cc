@@ -73,7 +73,7 @@ std::string Key(const std::string& dos_name) {
   std::string key;
   for (char c : dos_name) {
     if (c == '/') c = '\\';
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    c = AsciiUpper(c);
     if (c == '\\' && !key.empty() && key.back() == '\\') continue;
     key += c;
   }
@@ -84,8 +84,7 @@ std::string Key(const std::string& dos_name) {
 }
 
 std::string DriveVariable(char letter) {
-  if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
-  return std::string("VESTRAN_DRIVE_") + letter;
+  return std::string("VESTRAN_DRIVE_") + AsciiUpper(letter);
 }
 
 // A Linux path as it can be shown: control bytes as '?'.

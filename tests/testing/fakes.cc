@@ -1,5 +1,6 @@
 #include "tests/testing/fakes.h"
 
+#include "platform/dos_path.h"
 #include "platform/error.h"
 
 namespace vestran::testing {
@@ -59,7 +60,7 @@ std::string FakeFileSystem::Key(const std::string& dos_name) {
   std::string key;
   for (char c : dos_name) {
     if (c == '/') c = '\\';
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    c = AsciiUpper(c);
     if (c == '\\' && !key.empty() && key.back() == '\\') continue;
     key += c;
   }
