@@ -282,8 +282,10 @@ pid_t StartVestran(const Tree& tree, const std::vector<std::string>& args) {
     if (::chdir(tree.work().c_str()) != 0) ::_exit(127);
     ::setenv("VESTRAN_DRIVE_C", tree.drive_c().c_str(), 1);
     ::unsetenv("COMSPEC");
-    ::freopen("/dev/null", "w", stdout);
-    ::freopen("/dev/null", "w", stderr);
+    if (::freopen("/dev/null", "w", stdout) == nullptr ||
+        ::freopen("/dev/null", "w", stderr) == nullptr) {
+      ::_exit(127);
+    }
     std::vector<char*> argv{const_cast<char*>(VESTRAN_BIN)};
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
