@@ -284,18 +284,72 @@ struct Scratch {
   uint64_t size = 0;
 };
 
-// What became of one file: kept as the older archive holds it, or read
-// (and deflated) into a worker's scratch file.
+// A piece of a file's deflated data, in a worker's scratch file.
+struct Segment {
+  std::shared_ptr<const Scratch> scratch;
+  uint64_t offset = 0;
+  uint64_t length = 0;
+};
+
+// The deflate settings of libzip's own compressor (level 9, a 32 KiB
+// window, the most memory), and the general-purpose bits it records for
+// them.
+constexpr int kDeflateLevel = 9;
+constexpr int kDeflateMemoryLevel = 9;
+constexpr zip_uint16_t kDeflateLevelBits = 1 << 1;  // "maximum compression"
+// What one read takes, and so the input buffer of each thread.
+constexpr size_t kChunk = 256 * 1024;
+// A file is deflated in blocks of this many bytes, each a deflate stream of
+// its own that ends on a byte boundary (a sync flush) and refers to nothing
+// before it, so that the threads can take the blocks of one file at once
+// and their data, one after another, is one valid deflate stream: the
+// entry's.  The blocks lie where they lie whatever the number of threads,
+// so the entries are too.  A file of one block comes out as libzip itself
+// would deflate it.
+constexpr uint64_t kBlock = 1024 * 1024;
+
+// How far a block reads: a block that others follow reads its kBlock
+// bytes; the last one of a file reads to its end, however far that is now;
+// when it is not known which is the last, a block of kBlock bytes is the
+// last when nothing follows it.
+enum class BlockEnd { kFollowed, kLast, kFind };
+
+// One deflated block.
+struct Block {
+  Segment segment;
+  uint64_t bytes = 0;  // read and deflated
+  uint32_t crc = 0;    // of those bytes
+  bool last = false;   // the deflate stream ends here
+  mode_t mode = 0;     // the file's, as it was opened for the block
+};
+
+// What became of one file: kept as the older archive holds it, or read and
+// deflated, its data in segments of the scratch files.
 struct Packed {
   bool kept = false;
   uint64_t size = 0;  // the bytes read, which may differ from the listing's size
   uint32_t crc = 0;
   uint16_t method = ZIP_CM_STORE;  // deflate, or store for an empty file
-  std::shared_ptr<const Scratch> scratch;
-  uint64_t offset = 0;  // of the compressed data in the scratch file
+  std::vector<Segment> segments;
   uint64_t compressed_size = 0;
-  time_t mtime = 0;  // the file's when it was opened
-  mode_t mode = 0;
+  time_t mtime = 0;  // the file's when it was listed
+  mode_t mode = 0;   // the file's when it was listed, for the entry
+  // The permissions the file granted its group and others each time it was
+  // opened.
+  mode_t group_and_others = 0077;
+
+  // Appends a block of the file, in order.
+  void Add(const Block& block) {
+    crc = static_cast<uint32_t>(
+        crc32_combine(crc, block.crc, static_cast<z_off_t>(block.bytes)));
+    size += block.bytes;
+    group_and_others &= block.mode & 0077;
+    if (block.segment.length > 0) {
+      compressed_size += block.segment.length;
+      segments.push_back(block.segment);
+      method = ZIP_CM_DEFLATE;
+    }
+  }
 };
 
 // An entry of the older archive that a file may leave as it is: its size,
@@ -307,16 +361,10 @@ struct KeepCandidate {
   uint32_t crc = 0;
 };
 
-// The deflate settings of libzip's own compressor (level 9, a 32 KiB
-// window, the most memory), so that an entry is what libzip would have
-// written, and the general-purpose bits it records for them.
-constexpr int kDeflateLevel = 9;
-constexpr int kDeflateMemoryLevel = 9;
-constexpr zip_uint16_t kDeflateLevelBits = 1 << 1;  // "maximum compression"
-constexpr size_t kChunk = 256 * 1024;
-
 // One thread's reader and compressor: fixed buffers, whatever the size of
-// the files, and its scratch file, made when it first deflates.
+// the files, and its scratch file, made when it first deflates.  A failure
+// throws RunError as the archive's write would have (kDiskWriteError,
+// "write ARCHIVE: ..."), a zlib that runs short of memory std::bad_alloc.
 class Packer {
  public:
   Packer(const std::string& archive, const std::string& scratch_dir, const std::string& prefix)
@@ -327,45 +375,53 @@ class Packer {
     if (stream_ready_) deflateEnd(&stream_);
   }
 
-  // Reads the file once: to compare with the older entry, when there is
-  // one that may be kept, and else (or when it differs) to deflate it.
-  // A failure throws RunError, as the archive's write would have.
-  Packed Pack(const Directory& dir, const Candidate& file, const KeepCandidate& older) {
-    if (in_.empty()) in_.resize(kChunk);
-    Descriptor fd(OpenChecked(dir, file));
-    if (fd.fd < 0) Fail(errno == ESTALE ? ZIP_ER_CHANGED : ZIP_ER_OPEN, errno);
-    struct stat st;
-    if (::fstat(fd.fd, &st) != 0) Fail(ZIP_ER_READ, errno);
-    Packed packed;
-    packed.mtime = st.st_mtime;
-    packed.mode = st.st_mode;
-    if (older.possible && static_cast<uint64_t>(st.st_size) == older.size &&
-        DosTime(st.st_mtime) == older.dos_time) {
-      uint32_t crc = static_cast<uint32_t>(crc32(0, nullptr, 0));
-      uint64_t total = 0;
-      while (size_t got = Read(fd.fd, total)) {
-        crc = static_cast<uint32_t>(crc32(crc, in_.data(), static_cast<uInt>(got)));
-        total += got;
-        if (total > older.size) break;
-      }
-      if (total == older.size && crc == older.crc) {
-        packed.kept = true;
-        packed.size = total;
-        packed.crc = crc;
-        return packed;
-      }
+  // Whether the file holds what the older entry holds (its size and time
+  // were compared already): reads it once for its CRC-32.  When it does
+  // not, deflates it whole into `packed` while the file is still open.
+  bool KeepOrPack(const Directory& dir, const Candidate& file, const KeepCandidate& older,
+                  Packed& packed) {
+    Descriptor fd(Open(dir, file));
+    packed.group_and_others &= fd.mode & 0077;
+    uint32_t crc = static_cast<uint32_t>(crc32(0, nullptr, 0));
+    uint64_t total = 0;
+    while (size_t got = Read(fd.fd, total, kChunk)) {
+      crc = static_cast<uint32_t>(crc32(crc, in_.data(), static_cast<uInt>(got)));
+      total += got;
+      if (total > older.size) break;
     }
-    Deflate(fd.fd, packed);
-    return packed;
+    if (total == older.size && crc == older.crc) {
+      packed.kept = true;
+      packed.size = total;
+      packed.crc = crc;
+      return true;
+    }
+    PackWhole(fd, packed);
+    return false;
+  }
+
+  // Deflates the whole file into `packed`, block after block, as far as it
+  // reaches when it is read.
+  void PackWhole(const Directory& dir, const Candidate& file, Packed& packed) {
+    Descriptor fd(Open(dir, file));
+    PackWhole(fd, packed);
+  }
+
+  // Deflates the block of the file at `offset`.
+  Block PackBlock(const Directory& dir, const Candidate& file, uint64_t offset, BlockEnd end) {
+    Descriptor fd(Open(dir, file));
+    return Deflate(fd, offset, end);
   }
 
  private:
   struct Descriptor {
-    explicit Descriptor(int f) : fd(f) {}
+    Descriptor(int f, mode_t m) : fd(f), mode(m) {}
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
     ~Descriptor() {
       if (fd >= 0) ::close(fd);
     }
     int fd;
+    mode_t mode;
   };
 
   [[noreturn]] void Fail(int zip_code, int system_code) const {
@@ -373,10 +429,33 @@ class Packer {
                    Where("write", archive_) + ": " + ZipErrorText(zip_code, system_code));
   }
 
-  // Up to a chunk of the file from `offset` on into in_; 0 at its end.
-  size_t Read(int fd, uint64_t offset) {
+  Descriptor Open(const Directory& dir, const Candidate& file) {
+    if (in_.empty()) in_.resize(kChunk);
+    const int fd = OpenChecked(dir, file);
+    if (fd < 0) Fail(errno == ESTALE ? ZIP_ER_CHANGED : ZIP_ER_OPEN, errno);
+    struct stat st;
+    if (::fstat(fd, &st) != 0) {
+      const int err = errno;
+      ::close(fd);
+      Fail(ZIP_ER_READ, err);
+    }
+    return Descriptor(fd, st.st_mode);
+  }
+
+  void PackWhole(const Descriptor& fd, Packed& packed) {
+    uint64_t offset = 0;
     for (;;) {
-      ssize_t got = ::pread(fd, in_.data(), in_.size(), static_cast<off_t>(offset));
+      const Block block = Deflate(fd, offset, BlockEnd::kFind);
+      packed.Add(block);
+      if (block.last) return;
+      offset += block.bytes;
+    }
+  }
+
+  // Up to `want` bytes of the file from `offset` on into in_; 0 at its end.
+  size_t Read(int fd, uint64_t offset, size_t want) {
+    for (;;) {
+      ssize_t got = ::pread(fd, in_.data(), want, static_cast<off_t>(offset));
       if (got < 0 && errno == EINTR) continue;
       if (got < 0) Fail(ZIP_ER_READ, errno);
       return static_cast<size_t>(got);
@@ -384,13 +463,6 @@ class Packer {
   }
 
   void Write(const unsigned char* data, size_t len) {
-    if (!scratch_) {
-      auto scratch = std::make_shared<Scratch>();
-      if (int err = scratch->Create(scratch_dir_, prefix_); err != 0) {
-        Fail(ZIP_ER_TMPOPEN, err);
-      }
-      scratch_ = std::move(scratch);
-    }
     size_t done = 0;
     while (done < len) {
       ssize_t put = ::pwrite(scratch_->file.fd(), data + done, len - done,
@@ -403,21 +475,44 @@ class Packer {
     scratch_->size += len;
   }
 
-  // Deflates the file, as far as it reaches when it is read, to the end of
-  // the scratch file; its CRC and size are those of the bytes read, so
-  // that a file that changes meanwhile is stored as it was read.  An empty
-  // file is stored, as libzip stores it.
-  void Deflate(int fd, Packed& packed) {
-    uint32_t crc = static_cast<uint32_t>(crc32(0, nullptr, 0));
-    uint64_t total = 0;
-    size_t got = Read(fd, 0);
-    if (got == 0) {
-      packed.crc = crc;
-      return;
+  // Feeds `len` bytes of in_ (none at the end) to the stream and writes
+  // what comes out.
+  int Feed(size_t len, int flush) {
+    stream_.next_in = in_.data();
+    stream_.avail_in = static_cast<uInt>(len);
+    int status = Z_OK;
+    do {
+      stream_.next_out = out_.data();
+      stream_.avail_out = static_cast<uInt>(out_.size());
+      status = deflate(&stream_, flush);
+      if (status == Z_STREAM_ERROR) Fail(ZIP_ER_ZLIB, 0);
+      Write(out_.data(), out_.size() - stream_.avail_out);
+    } while (stream_.avail_out == 0);
+    return status;
+  }
+
+  // Deflates one block of the file from `offset` on, as `end` says how far,
+  // to the end of the scratch file.  Its CRC and size are those of the bytes
+  // read, so that a file that changes meanwhile is stored as it was read.
+  // The first block of an empty file gives no data: an empty file is
+  // stored, as libzip stores it.
+  Block Deflate(const Descriptor& fd, uint64_t offset, BlockEnd end) {
+    Block block;
+    block.mode = fd.mode;
+    block.crc = static_cast<uint32_t>(crc32(0, nullptr, 0));
+    const uint64_t limit = end == BlockEnd::kLast ? UINT64_MAX : kBlock;
+    size_t got = Read(fd.fd, offset, static_cast<size_t>(std::min<uint64_t>(kChunk, limit)));
+    if (got == 0 && offset == 0 && end != BlockEnd::kFollowed) {
+      block.last = true;
+      return block;
+    }
+    if (!scratch_) {
+      auto scratch = std::make_shared<Scratch>();
+      if (int err = scratch->Create(scratch_dir_, prefix_); err != 0) Fail(ZIP_ER_TMPOPEN, err);
+      scratch_ = std::move(scratch);
     }
     if (out_.empty()) out_.resize(kChunk);
     if (!stream_ready_) {
-      stream_ = {};
       const int status = deflateInit2(&stream_, kDeflateLevel, Z_DEFLATED, -MAX_WBITS,
                                       kDeflateMemoryLevel, Z_DEFAULT_STRATEGY);
       if (status == Z_MEM_ERROR) throw std::bad_alloc();
@@ -426,34 +521,24 @@ class Packer {
     } else if (deflateReset(&stream_) != Z_OK) {
       Fail(ZIP_ER_ZLIB, 0);
     }
-    Write(nullptr, 0);  // makes the scratch file
-    const uint64_t start = scratch_->size;
-    for (;;) {
-      crc = static_cast<uint32_t>(crc32(crc, in_.data(), static_cast<uInt>(got)));
-      total += got;
-      const int flush = got == 0 ? Z_FINISH : Z_NO_FLUSH;
-      stream_.next_in = in_.data();
-      stream_.avail_in = static_cast<uInt>(got);
-      int status = Z_OK;
-      do {
-        stream_.next_out = out_.data();
-        stream_.avail_out = static_cast<uInt>(out_.size());
-        status = deflate(&stream_, flush);
-        if (status == Z_STREAM_ERROR) Fail(ZIP_ER_ZLIB, 0);
-        Write(out_.data(), out_.size() - stream_.avail_out);
-      } while (stream_.avail_out == 0);
-      if (flush == Z_FINISH) {
-        if (status != Z_STREAM_END) Fail(ZIP_ER_ZLIB, 0);
-        break;
-      }
-      got = Read(fd, total);
+    block.segment.scratch = scratch_;
+    block.segment.offset = scratch_->size;
+    while (got > 0) {
+      block.crc = static_cast<uint32_t>(crc32(block.crc, in_.data(), static_cast<uInt>(got)));
+      block.bytes += got;
+      Feed(got, Z_NO_FLUSH);
+      const uint64_t left = limit - block.bytes;
+      got = left == 0 ? 0
+                      : Read(fd.fd, offset + block.bytes,
+                             static_cast<size_t>(std::min<uint64_t>(kChunk, left)));
     }
-    packed.method = ZIP_CM_DEFLATE;
-    packed.size = total;
-    packed.crc = crc;
-    packed.scratch = scratch_;
-    packed.offset = start;
-    packed.compressed_size = scratch_->size - start;
+    block.last = end == BlockEnd::kLast || block.bytes < kBlock ||
+                 (end == BlockEnd::kFind && Read(fd.fd, offset + block.bytes, 1) == 0);
+    if (Feed(0, block.last ? Z_FINISH : Z_SYNC_FLUSH) != (block.last ? Z_STREAM_END : Z_OK)) {
+      Fail(ZIP_ER_ZLIB, 0);
+    }
+    block.segment.length = scratch_->size - block.segment.offset;
+    return block;
   }
 
   const std::string archive_;
@@ -541,15 +626,21 @@ class PackedSource {
         return sizeof(zip_file_attributes_t);
       }
       case ZIP_SOURCE_OPEN:
+        segment_ = 0;
         position_ = 0;
         return 0;
       case ZIP_SOURCE_READ: {
-        const uint64_t left = packed_.compressed_size - position_;
-        const size_t want = static_cast<size_t>(std::min<uint64_t>(len, left));
-        if (want == 0) return 0;
+        while (segment_ < packed_.segments.size() &&
+               position_ == packed_.segments[segment_].length) {
+          ++segment_;
+          position_ = 0;
+        }
+        if (segment_ == packed_.segments.size() || len == 0) return 0;
+        const Segment& segment = packed_.segments[segment_];
+        const size_t want = static_cast<size_t>(std::min<uint64_t>(len, segment.length - position_));
         for (;;) {
-          ssize_t got = ::pread(packed_.scratch->read_fd, data, want,
-                                static_cast<off_t>(packed_.offset + position_));
+          ssize_t got = ::pread(segment.scratch->read_fd, data, want,
+                                static_cast<off_t>(segment.offset + position_));
           if (got < 0 && errno == EINTR) continue;
           if (got < 0) return Fail(ZIP_ER_READ, errno);
           if (got == 0) return Fail(ZIP_ER_READ, EIO);
@@ -566,6 +657,7 @@ class PackedSource {
 
   const Packed packed_;
   zip_error_t error_;
+  size_t segment_ = 0;
   uint64_t position_ = 0;
 };
 
@@ -903,31 +995,81 @@ ArchiveResult ZipArchiver::AddMatching(const std::string& archive, const std::st
     older[i] = {true, st.size, DosTime(st.mtime), st.crc};
   }
 
-  // Every file is read once, the largest first so that the threads finish
-  // together; those that must be compressed are deflated on the way.
-  std::vector<size_t> order(files.size());
-  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::stable_sort(order.begin(), order.end(),
-                   [&](size_t a, size_t b) { return files[a].st.st_size > files[b].st.st_size; });
+  // Every file is read once: a file that may be kept whole by one thread,
+  // for its CRC-32, the others in blocks, the blocks of the largest files
+  // first so that the threads finish together.
+  struct Task {
+    size_t file;
+    uint64_t offset;
+    BlockEnd end;
+    bool whole;  // a file that may be kept
+  };
+  std::vector<size_t> by_size(files.size());
+  for (size_t i = 0; i < by_size.size(); ++i) by_size[i] = i;
+  std::stable_sort(by_size.begin(), by_size.end(), [&](size_t a, size_t b) {
+    return files[a].st.st_size > files[b].st.st_size;
+  });
   std::vector<Packed> packed(files.size());
+  std::vector<std::vector<Block>> blocks(files.size());
+  std::vector<Task> tasks;
+  for (size_t i : by_size) {
+    packed[i].mtime = files[i].st.st_mtime;
+    packed[i].mode = files[i].st.st_mode;
+    const auto size = static_cast<uint64_t>(files[i].st.st_size);
+    if (older[i].possible && size == older[i].size &&
+        DosTime(files[i].st.st_mtime) == older[i].dos_time) {
+      continue;
+    }
+    const uint64_t count = std::max<uint64_t>(1, (size + kBlock - 1) / kBlock);
+    blocks[i].resize(count);
+    for (uint64_t b = 0; b < count; ++b) {
+      tasks.push_back(
+          {i, b * kBlock, b + 1 == count ? BlockEnd::kLast : BlockEnd::kFollowed, false});
+    }
+  }
+  for (size_t i : by_size) {
+    if (blocks[i].empty()) tasks.push_back({i, 0, BlockEnd::kFind, true});
+  }
+  std::vector<std::unique_ptr<Packer>> packers;
   try {
-    std::vector<std::unique_ptr<Packer>> packers;
-    const size_t threads = std::max<size_t>(1, std::min(threads_, files.size()));
+    const size_t threads = std::max<size_t>(1, std::min(threads_, tasks.size()));
     for (size_t t = 0; t < threads; ++t) {
       packers.push_back(
           std::make_unique<Packer>(archive, DirectoryOf(archive_path.host), temporary_prefix_));
     }
-    ForEachOnThreads(threads, order.size(), [&](size_t worker, size_t k) {
-      const size_t i = order[k];
-      packed[i] = packers[worker]->Pack(*dir, files[i], older[i]);
+    ForEachOnThreads(threads, tasks.size(), [&](size_t worker, size_t k) {
+      const Task& task = tasks[k];
+      if (task.whole) {
+        packers[worker]->KeepOrPack(*dir, files[task.file], older[task.file], packed[task.file]);
+      } else {
+        blocks[task.file][task.offset / kBlock] =
+            packers[worker]->PackBlock(*dir, files[task.file], task.offset, task.end);
+      }
     });
+    // A file whose blocks do not join up (one that others follow came out
+    // short, or one of them ends the stream: the file shrank while it was
+    // read) is deflated again, whole, as it is now.
+    for (size_t i = 0; i < files.size(); ++i) {
+      if (blocks[i].empty()) continue;
+      bool joined = true;
+      for (size_t b = 0; b < blocks[i].size(); ++b) {
+        const bool last = b + 1 == blocks[i].size();
+        if (blocks[i][b].last != last || (!last && blocks[i][b].bytes != kBlock)) joined = false;
+      }
+      if (joined) {
+        for (const Block& block : blocks[i]) packed[i].Add(block);
+      } else {
+        packers[0]->PackWhole(*dir, files[i], packed[i]);
+      }
+      blocks[i].clear();
+    }
   } catch (...) {
     zip_discard(zip);
     throw;
   }
 
   auto permissions = std::make_shared<Permissions>();
-  for (const Packed& file : packed) permissions->group_and_others &= file.mode & 0077;
+  for (const Packed& file : packed) permissions->group_and_others &= file.group_and_others;
   *archive_permissions = *permissions;
 
   for (size_t i = 0; i < files.size(); ++i) {
