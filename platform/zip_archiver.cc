@@ -340,8 +340,7 @@ struct Packed {
 
   // Appends a block of the file, in order.
   void Add(const Block& block) {
-    crc = static_cast<uint32_t>(
-        crc32_combine(crc, block.crc, static_cast<z_off_t>(block.bytes)));
+    crc = static_cast<uint32_t>(crc32_combine(crc, block.crc, static_cast<z_off_t>(block.bytes)));
     size += block.bytes;
     group_and_others &= block.mode & 0077;
     if (block.segment.length > 0) {
@@ -637,7 +636,8 @@ class PackedSource {
         }
         if (segment_ == packed_.segments.size() || len == 0) return 0;
         const Segment& segment = packed_.segments[segment_];
-        const size_t want = static_cast<size_t>(std::min<uint64_t>(len, segment.length - position_));
+        const size_t want =
+            static_cast<size_t>(std::min<uint64_t>(len, segment.length - position_));
         for (;;) {
           ssize_t got = ::pread(segment.scratch->read_fd, data, want,
                                 static_cast<off_t>(segment.offset + position_));
@@ -1006,9 +1006,8 @@ ArchiveResult ZipArchiver::AddMatching(const std::string& archive, const std::st
   };
   std::vector<size_t> by_size(files.size());
   for (size_t i = 0; i < by_size.size(); ++i) by_size[i] = i;
-  std::stable_sort(by_size.begin(), by_size.end(), [&](size_t a, size_t b) {
-    return files[a].st.st_size > files[b].st.st_size;
-  });
+  std::stable_sort(by_size.begin(), by_size.end(),
+                   [&](size_t a, size_t b) { return files[a].st.st_size > files[b].st.st_size; });
   std::vector<Packed> packed(files.size());
   std::vector<std::vector<Block>> blocks(files.size());
   std::vector<Task> tasks;
