@@ -915,6 +915,10 @@ ZipArchiver::ZipArchiver(const Environment& env, std::string temporary_prefix)
   warning_ = std::move(setting.warning);
 }
 
+void ZipArchiver::HandOverWarning(ArchiveResult& result) {
+  if (!warning_.empty()) result.warnings.push_back(std::exchange(warning_, {}));
+}
+
 ArchiveResult ZipArchiver::AddMatching(const std::string& archive, const std::string& dos_pattern) {
   ResolvedPath archive_path = ResolveDosPath(archive, env_);
   if (archive_path.error != 0) throw RunError(archive_path.error, Where("create", archive));
@@ -932,7 +936,6 @@ ArchiveResult ZipArchiver::AddMatching(const std::string& archive, const std::st
   std::string names;
   OpenDirectory(dos_pattern, env_, *dir, names);
   ArchiveResult result;
-  if (!warning_.empty()) result.warnings.push_back(std::exchange(warning_, {}));
   std::vector<LeftOutEntry> files_left_out;
   std::vector<Candidate> files =
       MatchingFiles(*dir, names, dos_pattern, archive_path.host, files_left_out);
@@ -1067,9 +1070,9 @@ ArchiveResult ZipArchiver::AddMatching(const std::string& archive, const std::st
     throw;
   }
 
-  auto permissions = std::make_shared<Permissions>();
-  for (const Packed& file : packed) permissions->group_and_others &= file.group_and_others;
-  *archive_permissions = *permissions;
+  for (const Packed& file : packed) {
+    archive_permissions->group_and_others &= file.group_and_others;
+  }
 
   for (size_t i = 0; i < files.size(); ++i) {
     const std::string& name = files[i].name;
@@ -1108,13 +1111,15 @@ ArchiveResult ZipArchiver::AddMatching(const std::string& archive, const std::st
     // with its time, and only its mode narrows when a file it holds has
     // become less readable since.
     zip_discard(zip);
-    NarrowMode(archive_path.host, permissions->group_and_others);
+    NarrowMode(archive_path.host, archive_permissions->group_and_others);
+    HandOverWarning(result);
     return result;
   }
   // libzip writes the new archive through the ArchiveSource: to a temporary
   // file beside the old one, renamed into place; on failure the old archive
   // stays.  The deflated data is copied from the scratch files as it is.
   if (zip_close(zip) != 0) FailZip(zip, archive, "write");
+  HandOverWarning(result);
   return result;
 }
 

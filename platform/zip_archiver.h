@@ -17,11 +17,13 @@ namespace vestran {
 //
 // The files to compress are deflated on as many threads as the process has
 // cores (platform/worker_threads.h), no more than VESTRAN_THREADS says; a
-// bad value of it is reported once, in the `warnings` of the first result.
-// Each thread deflates a whole file at a time into a scratch file of its
-// own, with fixed buffers; the archive is then written by libzip, in the
-// order of the names, copying the deflated data as it is.  The entries are
-// the same whatever the number of threads.
+// bad value of it is reported once, in the `warnings` of the first archive
+// written.  The threads deflate the files in blocks of 1 MiB, each into a
+// scratch file of its own with fixed buffers; the archive is then written
+// by libzip, in the order of the names, copying the deflated data as it
+// is.  The entries are the same whatever the number of threads.  A file
+// that the older archive holds with its size, time and CRC-32 is only read
+// for its CRC, and its entry stays as it is.
 class ZipArchiver : public Archiver {
  public:
   ZipArchiver(const Environment& env, std::string temporary_prefix);
@@ -30,6 +32,8 @@ class ZipArchiver : public Archiver {
   size_t threads() const { return threads_; }
 
  private:
+  void HandOverWarning(ArchiveResult& result);
+
   const Environment& env_;
   const std::string temporary_prefix_;
   size_t threads_ = 1;
