@@ -244,11 +244,12 @@ std::string ZipErrorText(int zip_code, int system_code) {
 
 // A time as the archive records it: the DOS date and time of its
 // local-time fields, seconds halved, as libzip converts a file's time when
-// it writes an entry (and back when it reads one).  0 for a time DOS
-// cannot hold.
+// it writes an entry (and back when it reads one); like libzip, a year
+// before 1980 is taken as 1980.  0 for a time that cannot be converted.
 uint32_t DosTime(time_t when) {
   struct tm local;
-  if (::localtime_r(&when, &local) == nullptr || local.tm_year < 80) return 0;
+  if (::localtime_r(&when, &local) == nullptr) return 0;
+  if (local.tm_year < 80) local.tm_year = 80;
   const auto date = static_cast<uint32_t>(((local.tm_year - 80) << 9) | ((local.tm_mon + 1) << 5) |
                                           local.tm_mday);
   const auto time =

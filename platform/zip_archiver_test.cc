@@ -717,6 +717,20 @@ TEST_F(ZipArchiverTest, ArchiveWhereNothingChangedIsNotWrittenAgain) {
   EXPECT_EQ(Entries(), (std::set<std::string>{"DATA", "KORVDATA.ZAR"}));
 }
 
+// A year DOS cannot hold is 1980 in the entry, as libzip writes it: such a
+// file is kept on the next night all the same.
+TEST_F(ZipArchiverTest, FileOlderThanDosIsKeptToo) {
+  WriteHost("DATA/OLD.DAT", "written in 1975");
+  const struct timespec times[2] = {{170000000, 0}, {170000000, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, (root_ + "/DATA/OLD.DAT").c_str(), times, 0), 0);
+  EXPECT_FALSE(archiver_.AddMatching("C:\\KORVDATA.ZAR", "C:\\DATA\\*.*").added.at(0).kept);
+  EXPECT_TRUE(archiver_.AddMatching("C:\\KORVDATA.ZAR", "C:\\DATA\\*.*").added.at(0).kept);
+  struct tm local;
+  const time_t stored = FactsOf(root_ + "/KORVDATA.ZAR").at(0).mtime;
+  ASSERT_NE(::localtime_r(&stored, &local), nullptr);
+  EXPECT_EQ(local.tm_year, 80);
+}
+
 // However many threads deflate them, the archive holds the same entries,
 // byte for byte, in the same order: files of one block and of several, of
 // exactly one and two blocks, empty, tiny and incompressible.
