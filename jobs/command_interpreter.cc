@@ -47,9 +47,15 @@ CommandResult ZipFilesBuiltin(RunContext& ctx, const std::string& archive,
   try {
     if (ctx.platform.archiver == nullptr) throw RunError(kFileNotFound, "find the archiver");
     ArchiveResult result = ctx.platform.archiver->AddMatching(archive, pattern);
+    for (const std::string& warning : result.warnings) {
+      ctx.notes.push_back("vestran: " + EscapeControlBytes(warning));
+    }
+    size_t kept = 0;
     for (const ArchivedFile& file : result.added) {
-      text += std::string(file.replaced ? "  Updating: " : "  Adding: ") +
-              EscapeControlBytes(file.name) + " (" + std::to_string(file.size) + " bytes)\r\n";
+      const char* form = file.kept ? "  Keeping: " : file.replaced ? "  Updating: " : "  Adding: ";
+      text +=
+          form + EscapeControlBytes(file.name) + " (" + std::to_string(file.size) + " bytes)\r\n";
+      if (file.kept) ++kept;
     }
     for (const LeftOutEntry& entry : result.left_out) {
       std::string cause = entry.cause;
@@ -64,9 +70,13 @@ CommandResult ZipFilesBuiltin(RunContext& ctx, const std::string& archive,
       text += "  Left out: " + EscapeControlBytes(entry.name) + ": " + EscapeControlBytes(cause) +
               "\r\n";
     }
-    text += "  " + std::to_string(result.added.size()) +
-            (result.added.size() == 1 ? " file" : " files") + " added to " +
-            EscapeControlBytes(archive) + "\r\n";
+    // The files written into the archive, and those it already held as
+    // they are.
+    const size_t written = result.added.size() - kept;
+    text += "  " + std::to_string(written) + (written == 1 ? " file" : " files") + " added to " +
+            EscapeControlBytes(archive);
+    if (kept > 0) text += ", " + std::to_string(kept) + " kept as they were";
+    text += "\r\n";
   } catch (const RunError& e) {
     const std::string why = std::to_string(e.code()) + " at " + EscapeControlBytes(e.where()) +
                             "; " + EscapeControlBytes(archive) + " left as it was";

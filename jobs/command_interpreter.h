@@ -58,6 +58,12 @@ void DeleteFileBuiltin(RunContext& ctx, const std::string& name);
 // DOS tool appends to a text file (FileSystem::AppendText), whole or not at
 // all and in place of a closing Ctrl-Z.
 //
+// Each file gets a line "  Adding: NAME (N bytes)", "  Updating: ..." (it
+// replaced an entry) or "  Keeping: ..." (the entry already held it), and
+// the report closes with "  N files added to ARCHIVE", where N counts the
+// files added or updated, followed by ", K kept as they were" when K > 0.
+// The archiver's warnings go to ctx.notes.
+//
 // An archive that could not be written is left as it was (archiver.h); the
 // result says why, in the words of the report ("error 101 at write
 // KORVDATA.ZAR: ...; KORVDATA.ZAR left as it was").  A report that cannot

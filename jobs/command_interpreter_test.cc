@@ -92,6 +92,53 @@ TEST(ZipFilesBuiltinTest, LeftOutEntriesAreReported) {
                            "or by the directory's owner are followed"});
 }
 
+// Each file gets the line of what became of it, and the closing line counts
+// the files written apart from those the archive already held; the
+// archiver's warnings go to the sysop, and change nothing else.
+TEST(ZipFilesBuiltinTest, KeptFilesGetTheirOwnLineAndCount) {
+  struct Case {
+    const char* what;
+    std::vector<ArchivedFile> added;
+    std::string lines;
+  };
+  const Case cases[] = {
+      {"one of each",
+       {{"History.Dat", 312, false, false},
+        {"Laston.dat", 92, false, true},
+        {"Users.dat", 7835, true, false}},
+       "  Adding: History.Dat (312 bytes)\r\n"
+       "  Keeping: Laston.dat (92 bytes)\r\n"
+       "  Updating: Users.dat (7835 bytes)\r\n"
+       "  2 files added to KORVDATA.ZAR, 1 kept as they were\r\n"},
+      {"all kept",
+       {{"History.Dat", 312, false, true}, {"Users.dat", 7835, false, true}},
+       "  Keeping: History.Dat (312 bytes)\r\n"
+       "  Keeping: Users.dat (7835 bytes)\r\n"
+       "  0 files added to KORVDATA.ZAR, 2 kept as they were\r\n"},
+      {"one written, one kept",
+       {{"History.Dat", 312, true, false}, {"Users.dat", 7835, false, true}},
+       "  Updating: History.Dat (312 bytes)\r\n"
+       "  Keeping: Users.dat (7835 bytes)\r\n"
+       "  1 file added to KORVDATA.ZAR, 1 kept as they were\r\n"},
+      {"none", {}, "  0 files added to KORVDATA.ZAR\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeBbs bbs;
+    bbs.archiver.added = c.added;
+    bbs.archiver.warnings = {"VESTRAN_THREADS=\x1B: not a positive whole number; 4 threads used"};
+    RunContext ctx = bbs.LoadedContext();
+    const CommandResult result =
+        ZipFilesBuiltin(ctx, "KORVDATA.ZAR", "C:\\RG\\DATA\\*.*", "Back.log");
+    EXPECT_TRUE(result.done);
+    EXPECT_EQ(bbs.fs.Contents("Back.log"),
+              "Vestran Pkzip: KORVDATA.ZAR <- C:\\RG\\DATA\\*.*\r\n" + c.lines);
+    EXPECT_EQ(ctx.notes, std::vector<std::string>{"vestran: VESTRAN_THREADS=\\x1B: not a positive "
+                                                  "whole number; 4 threads used"});
+    EXPECT_EQ(ctx.first_failure_status, 0);
+  }
+}
+
 // Whatever reaches the report from the archive's and the pattern's names,
 // or from a failure, has its control bytes spelled out.
 TEST(ZipFilesBuiltinTest, ControlBytesNeverReachTheReportRaw) {

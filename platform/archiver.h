@@ -10,9 +10,12 @@
 namespace vestran {
 
 struct ArchivedFile {
-  std::string name;  // the entry's name: the file's own name
-  uint64_t size = 0;
+  std::string name;       // the entry's name: the file's own name
+  uint64_t size = 0;      // the bytes archived
   bool replaced = false;  // an entry of that name was there and was replaced
+  // An entry of that name was there with the file's size, time and CRC-32:
+  // it stays as it was, its compressed data copied, not compressed again.
+  bool kept = false;
 };
 
 // A file of the pattern that the archive does not take, or an entry of the
@@ -40,11 +43,15 @@ struct LeftOutEntry {
 };
 
 struct ArchiveResult {
-  // What was added, in the order of the names.
+  // Every file of the pattern that the archive holds now: added, replaced
+  // or kept, in the order of the names.
   std::vector<ArchivedFile> added;
   // What was left out: the older archive's entries first, in their order,
   // then the files, in the order of their names.
   std::vector<LeftOutEntry> left_out;
+  // Lines for the sysop about the archiver's settings, such as a value of
+  // an environment variable that it could not use.
+  std::vector<std::string> warnings;
 };
 
 class Archiver {
@@ -56,7 +63,10 @@ class Archiver {
   // "C:\RG\DATA\*.*": the regular files of that one directory (not its
   // subdirectories) whose names match the last component without regard to
   // case.  A file replaces an entry whose name equals its own without regard
-  // to case; all other entries are kept.  Files and entries of the kinds
+  // to case, unless that entry holds what the file holds (the same size,
+  // DOS time stamp and CRC-32): such an entry is kept as it is.  All other
+  // entries are kept.  An archive where nothing changes is not written
+  // again.  Files and entries of the kinds
   // LeftOutEntry names are left out (and dropped from the older archive).
   //
   // The archive is written beside the old one and renamed into place, so a

@@ -6,19 +6,24 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zip.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <map>
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include "platform/dos_path.h"
 #include "platform/error.h"
 #include "platform/file_system.h"
 #include "platform/link_rule.h"
 #include "platform/temporary_file.h"
+#include "platform/worker_threads.h"
 
 namespace vestran {
 namespace {
@@ -220,39 +225,350 @@ std::vector<Candidate> MatchingFiles(const Directory& dir, const std::string& na
 }
 
 // The permissions that the archive may grant its group and others: those
-// that every file it takes in grants.  Narrowed as libzip opens each file,
-// read when the archive is committed.
+// that every file it takes in grants.  Narrowed from the files as they
+// were opened, read when the archive is committed.
 struct Permissions {
   mode_t group_and_others = 0077;
 };
 
-// One file as libzip reads it (see zip_source_function): opened by
-// OpenChecked when libzip opens the source, which it does for one file at a
-// time while it writes the archive, so that a folder of many files needs no
-// more descriptors than one.
-class FileSource {
+// "Read error: Input/output error": the text libzip gives its own errors,
+// for the failures of the files read around it.
+std::string ZipErrorText(int zip_code, int system_code) {
+  zip_error_t error;
+  zip_error_init(&error);
+  zip_error_set(&error, zip_code, system_code);
+  std::string text = zip_error_strerror(&error);
+  zip_error_fini(&error);
+  return text;
+}
+
+// A time as the archive records it: the DOS date and time of its
+// local-time fields, seconds halved, as libzip converts a file's time when
+// it writes an entry (and back when it reads one); like libzip, a year
+// before 1980 is taken as 1980.  0 for a time that cannot be converted.
+uint32_t DosTime(time_t when) {
+  struct tm local;
+  if (::localtime_r(&when, &local) == nullptr) return 0;
+  if (local.tm_year < 80) local.tm_year = 80;
+  const auto date = static_cast<uint32_t>(((local.tm_year - 80) << 9) | ((local.tm_mon + 1) << 5) |
+                                          local.tm_mday);
+  const auto time =
+      static_cast<uint32_t>((local.tm_hour << 11) | (local.tm_min << 5) | (local.tm_sec / 2));
+  return (date << 16) | time;
+}
+
+// Where the deflated files of one worker go: a temporary file of its own,
+// unnamed where the file system allows it, appended to file after file and
+// read back while the archive is written.  A killed run leaves nothing of it.
+// The temporary file is open for writing only: the data is read back
+// through a second descriptor, opened through /proc for an unnamed file.
+struct Scratch {
+  Scratch() = default;
+  Scratch(const Scratch&) = delete;
+  Scratch& operator=(const Scratch&) = delete;
+  ~Scratch() {
+    if (read_fd >= 0) ::close(read_fd);
+  }
+  // Returns 0, or the errno of the failure.
+  int Create(const std::string& dir, const std::string& prefix) {
+    if (int err = file.Create(dir, prefix, 0600); err != 0) return err;
+    if (file.unnamed()) {
+      read_fd =
+          ::open(("/proc/self/fd/" + std::to_string(file.fd())).c_str(), O_RDONLY | O_CLOEXEC);
+    } else {
+      read_fd = ::open(file.name().c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    }
+    return read_fd < 0 ? errno : 0;
+  }
+  TemporaryFile file;
+  int read_fd = -1;
+  uint64_t size = 0;
+};
+
+// A piece of a file's deflated data, in a worker's scratch file.
+struct Segment {
+  std::shared_ptr<const Scratch> scratch;
+  uint64_t offset = 0;
+  uint64_t length = 0;
+};
+
+// The deflate settings of libzip's own compressor (level 9, a 32 KiB
+// window, the most memory), and the general-purpose bits it records for
+// them.
+constexpr int kDeflateLevel = 9;
+constexpr int kDeflateMemoryLevel = 9;
+constexpr zip_uint16_t kDeflateLevelBits = 1 << 1;  // "maximum compression"
+// What one read takes, and so the input buffer of each thread.
+constexpr size_t kChunk = 256 * 1024;
+// A file is deflated in blocks of this many bytes, each a deflate stream of
+// its own that ends on a byte boundary (a sync flush) and refers to nothing
+// before it, so that the threads can take the blocks of one file at once
+// and their data, one after another, is one valid deflate stream: the
+// entry's.  The blocks lie where they lie whatever the number of threads,
+// so the entries are too.  A file of one block comes out as libzip itself
+// would deflate it.
+constexpr uint64_t kBlock = 1024 * 1024;
+
+// How far a block reads: a block that others follow reads its kBlock
+// bytes; the last one of a file reads to its end, however far that is now;
+// when it is not known which is the last, a block of kBlock bytes is the
+// last when nothing follows it.
+enum class BlockEnd { kFollowed, kLast, kFind };
+
+// One deflated block.
+struct Block {
+  Segment segment;
+  uint64_t bytes = 0;  // read and deflated
+  uint32_t crc = 0;    // of those bytes
+  bool last = false;   // the deflate stream ends here
+  mode_t mode = 0;     // the file's, as it was opened for the block
+};
+
+// What became of one file: kept as the older archive holds it, or read and
+// deflated, its data in segments of the scratch files.
+struct Packed {
+  bool kept = false;
+  uint64_t size = 0;  // the bytes read, which may differ from the listing's size
+  uint32_t crc = 0;
+  uint16_t method = ZIP_CM_STORE;  // deflate, or store for an empty file
+  std::vector<Segment> segments;
+  uint64_t compressed_size = 0;
+  time_t mtime = 0;  // the file's when it was listed
+  mode_t mode = 0;   // the file's when it was listed, for the entry
+  // The permissions the file granted its group and others each time it was
+  // opened.
+  mode_t group_and_others = 0077;
+
+  // Appends a block of the file, in order.
+  void Add(const Block& block) {
+    crc = static_cast<uint32_t>(crc32_combine(crc, block.crc, static_cast<z_off_t>(block.bytes)));
+    size += block.bytes;
+    group_and_others &= block.mode & 0077;
+    if (block.segment.length > 0) {
+      compressed_size += block.segment.length;
+      segments.push_back(block.segment);
+      method = ZIP_CM_DEFLATE;
+    }
+  }
+};
+
+// An entry of the older archive that a file may leave as it is: its size,
+// DOS time and CRC-32, to compare with the file's.
+struct KeepCandidate {
+  bool possible = false;
+  uint64_t size = 0;
+  uint32_t dos_time = 0;
+  uint32_t crc = 0;
+};
+
+// One thread's reader and compressor: fixed buffers, whatever the size of
+// the files, and its scratch file, made when it first deflates.  A failure
+// throws RunError as the archive's write would have (kDiskWriteError,
+// "write ARCHIVE: ..."), a zlib that runs short of memory std::bad_alloc.
+class Packer {
  public:
-  static zip_source_t* Create(zip_t* zip, std::shared_ptr<const Directory> dir, Candidate file,
-                              std::shared_ptr<Permissions> permissions) {
-    auto* state = new FileSource(std::move(dir), std::move(file), std::move(permissions));
-    zip_source_t* source = zip_source_function(zip, &FileSource::Callback, state);
+  Packer(const std::string& archive, const std::string& scratch_dir, const std::string& prefix)
+      : archive_(archive), scratch_dir_(scratch_dir), prefix_(prefix) {}
+  Packer(const Packer&) = delete;
+  Packer& operator=(const Packer&) = delete;
+  ~Packer() {
+    if (stream_ready_) deflateEnd(&stream_);
+  }
+
+  // Whether the file holds what the older entry holds (its size and time
+  // were compared already): reads it once for its CRC-32.  When it does
+  // not, deflates it whole into `packed` while the file is still open.
+  bool KeepOrPack(const Directory& dir, const Candidate& file, const KeepCandidate& older,
+                  Packed& packed) {
+    Descriptor fd(Open(dir, file));
+    packed.group_and_others &= fd.mode & 0077;
+    uint32_t crc = static_cast<uint32_t>(crc32(0, nullptr, 0));
+    uint64_t total = 0;
+    while (size_t got = Read(fd.fd, total, kChunk)) {
+      crc = static_cast<uint32_t>(crc32(crc, in_.data(), static_cast<uInt>(got)));
+      total += got;
+      if (total > older.size) break;
+    }
+    if (total == older.size && crc == older.crc) {
+      packed.kept = true;
+      packed.size = total;
+      packed.crc = crc;
+      return true;
+    }
+    PackWhole(fd, packed);
+    return false;
+  }
+
+  // Deflates the whole file into `packed`, block after block, as far as it
+  // reaches when it is read.
+  void PackWhole(const Directory& dir, const Candidate& file, Packed& packed) {
+    Descriptor fd(Open(dir, file));
+    PackWhole(fd, packed);
+  }
+
+  // Deflates the block of the file at `offset`.
+  Block PackBlock(const Directory& dir, const Candidate& file, uint64_t offset, BlockEnd end) {
+    Descriptor fd(Open(dir, file));
+    return Deflate(fd, offset, end);
+  }
+
+ private:
+  struct Descriptor {
+    Descriptor(int f, mode_t m) : fd(f), mode(m) {}
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    ~Descriptor() {
+      if (fd >= 0) ::close(fd);
+    }
+    int fd;
+    mode_t mode;
+  };
+
+  [[noreturn]] void Fail(int zip_code, int system_code) const {
+    throw RunError(kDiskWriteError,
+                   Where("write", archive_) + ": " + ZipErrorText(zip_code, system_code));
+  }
+
+  Descriptor Open(const Directory& dir, const Candidate& file) {
+    if (in_.empty()) in_.resize(kChunk);
+    const int fd = OpenChecked(dir, file);
+    if (fd < 0) Fail(errno == ESTALE ? ZIP_ER_CHANGED : ZIP_ER_OPEN, errno);
+    struct stat st;
+    if (::fstat(fd, &st) != 0) {
+      const int err = errno;
+      ::close(fd);
+      Fail(ZIP_ER_READ, err);
+    }
+    return Descriptor(fd, st.st_mode);
+  }
+
+  void PackWhole(const Descriptor& fd, Packed& packed) {
+    uint64_t offset = 0;
+    for (;;) {
+      const Block block = Deflate(fd, offset, BlockEnd::kFind);
+      packed.Add(block);
+      if (block.last) return;
+      offset += block.bytes;
+    }
+  }
+
+  // Up to `want` bytes of the file from `offset` on into in_; 0 at its end.
+  size_t Read(int fd, uint64_t offset, size_t want) {
+    for (;;) {
+      ssize_t got = ::pread(fd, in_.data(), want, static_cast<off_t>(offset));
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) Fail(ZIP_ER_READ, errno);
+      return static_cast<size_t>(got);
+    }
+  }
+
+  void Write(const unsigned char* data, size_t len) {
+    size_t done = 0;
+    while (done < len) {
+      ssize_t put = ::pwrite(scratch_->file.fd(), data + done, len - done,
+                             static_cast<off_t>(scratch_->size + done));
+      if (put < 0 && errno == EINTR) continue;
+      if (put < 0) Fail(ZIP_ER_WRITE, errno);
+      if (put == 0) Fail(ZIP_ER_WRITE, ENOSPC);
+      done += static_cast<size_t>(put);
+    }
+    scratch_->size += len;
+  }
+
+  // Feeds `len` bytes of in_ (none at the end) to the stream and writes
+  // what comes out.
+  int Feed(size_t len, int flush) {
+    stream_.next_in = in_.data();
+    stream_.avail_in = static_cast<uInt>(len);
+    int status = Z_OK;
+    do {
+      stream_.next_out = out_.data();
+      stream_.avail_out = static_cast<uInt>(out_.size());
+      status = deflate(&stream_, flush);
+      if (status == Z_STREAM_ERROR) Fail(ZIP_ER_ZLIB, 0);
+      Write(out_.data(), out_.size() - stream_.avail_out);
+    } while (stream_.avail_out == 0);
+    return status;
+  }
+
+  // Deflates one block of the file from `offset` on, as `end` says how far,
+  // to the end of the scratch file.  Its CRC and size are those of the bytes
+  // read, so that a file that changes meanwhile is stored as it was read.
+  // The first block of an empty file gives no data: an empty file is
+  // stored, as libzip stores it.
+  Block Deflate(const Descriptor& fd, uint64_t offset, BlockEnd end) {
+    Block block;
+    block.mode = fd.mode;
+    block.crc = static_cast<uint32_t>(crc32(0, nullptr, 0));
+    const uint64_t limit = end == BlockEnd::kLast ? UINT64_MAX : kBlock;
+    size_t got = Read(fd.fd, offset, static_cast<size_t>(std::min<uint64_t>(kChunk, limit)));
+    if (got == 0 && offset == 0 && end != BlockEnd::kFollowed) {
+      block.last = true;
+      return block;
+    }
+    if (!scratch_) {
+      auto scratch = std::make_shared<Scratch>();
+      if (int err = scratch->Create(scratch_dir_, prefix_); err != 0) Fail(ZIP_ER_TMPOPEN, err);
+      scratch_ = std::move(scratch);
+    }
+    if (out_.empty()) out_.resize(kChunk);
+    if (!stream_ready_) {
+      const int status = deflateInit2(&stream_, kDeflateLevel, Z_DEFLATED, -MAX_WBITS,
+                                      kDeflateMemoryLevel, Z_DEFAULT_STRATEGY);
+      if (status == Z_MEM_ERROR) throw std::bad_alloc();
+      if (status != Z_OK) Fail(ZIP_ER_ZLIB, 0);
+      stream_ready_ = true;
+    } else if (deflateReset(&stream_) != Z_OK) {
+      Fail(ZIP_ER_ZLIB, 0);
+    }
+    block.segment.scratch = scratch_;
+    block.segment.offset = scratch_->size;
+    while (got > 0) {
+      block.crc = static_cast<uint32_t>(crc32(block.crc, in_.data(), static_cast<uInt>(got)));
+      block.bytes += got;
+      Feed(got, Z_NO_FLUSH);
+      const uint64_t left = limit - block.bytes;
+      got = left == 0 ? 0
+                      : Read(fd.fd, offset + block.bytes,
+                             static_cast<size_t>(std::min<uint64_t>(kChunk, left)));
+    }
+    block.last = end == BlockEnd::kLast || block.bytes < kBlock ||
+                 (end == BlockEnd::kFind && Read(fd.fd, offset + block.bytes, 1) == 0);
+    if (Feed(0, block.last ? Z_FINISH : Z_SYNC_FLUSH) != (block.last ? Z_STREAM_END : Z_OK)) {
+      Fail(ZIP_ER_ZLIB, 0);
+    }
+    block.segment.length = scratch_->size - block.segment.offset;
+    return block;
+  }
+
+  const std::string archive_;
+  const std::string scratch_dir_;
+  const std::string prefix_;
+  std::vector<unsigned char> in_, out_;
+  z_stream stream_ = {};
+  bool stream_ready_ = false;
+  std::shared_ptr<Scratch> scratch_;
+};
+
+// A file's data for libzip, deflated already (see zip_source_function): it
+// reports the compressed size, method and CRC, so that libzip copies the
+// data as it is, and the attributes its own file source and compressor
+// would have given the entry.
+class PackedSource {
+ public:
+  static zip_source_t* Create(zip_t* zip, Packed packed) {
+    auto* state = new PackedSource(std::move(packed));
+    zip_source_t* source = zip_source_function(zip, &PackedSource::Callback, state);
     if (source == nullptr) delete state;
     return source;
   }
 
  private:
-  FileSource(std::shared_ptr<const Directory> dir, Candidate file,
-             std::shared_ptr<Permissions> permissions)
-      : dir_(std::move(dir)), file_(std::move(file)), permissions_(std::move(permissions)) {
-    zip_error_init(&error_);
-  }
-  ~FileSource() {
-    if (fd_ >= 0) ::close(fd_);
-    zip_error_fini(&error_);
-  }
+  explicit PackedSource(Packed packed) : packed_(std::move(packed)) { zip_error_init(&error_); }
+  ~PackedSource() { zip_error_fini(&error_); }
 
   static zip_int64_t Callback(void* state, void* data, zip_uint64_t len, zip_source_cmd_t cmd) {
-    auto* self = static_cast<FileSource*>(state);
+    auto* self = static_cast<PackedSource*>(state);
     if (cmd == ZIP_SOURCE_FREE) {
       delete self;
       return 0;
@@ -276,58 +592,74 @@ class FileSource {
       case ZIP_SOURCE_STAT: {
         zip_stat_t st;
         zip_stat_init(&st);
-        st.size = static_cast<zip_uint64_t>(file_.st.st_size);
-        st.mtime = file_.st.st_mtime;
-        st.valid |= ZIP_STAT_SIZE | ZIP_STAT_MTIME;
+        st.size = packed_.size;
+        st.comp_size = packed_.compressed_size;
+        st.comp_method = packed_.method;
+        st.crc = packed_.crc;
+        st.mtime = packed_.mtime;
+        st.encryption_method = ZIP_EM_NONE;
+        st.valid |= ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_CRC |
+                    ZIP_STAT_MTIME | ZIP_STAT_ENCRYPTION_METHOD;
         if (len < sizeof st) return Fail(ZIP_ER_INVAL, 0);
         std::memcpy(data, &st, sizeof st);
         return sizeof st;
       }
       case ZIP_SOURCE_GET_FILE_ATTRIBUTES: {
-        // As libzip's own file source records them: the Unix mode, and
-        // DOS's read-only bit for a file its owner cannot write.
+        // The Unix mode and DOS's read-only bit for a file its owner cannot
+        // write, as libzip's file source records them; the version and
+        // the bits its compressor gives a deflated entry.
         if (len < sizeof(zip_file_attributes_t)) return Fail(ZIP_ER_INVAL, 0);
         auto* attributes = static_cast<zip_file_attributes_t*>(data);
         zip_file_attributes_init(attributes);
         attributes->valid |=
             ZIP_FILE_ATTRIBUTES_HOST_SYSTEM | ZIP_FILE_ATTRIBUTES_EXTERNAL_FILE_ATTRIBUTES;
         attributes->host_system = ZIP_OPSYS_UNIX;
-        const auto mode = static_cast<zip_uint32_t>(file_.st.st_mode);
+        const auto mode = static_cast<zip_uint32_t>(packed_.mode);
         attributes->external_file_attributes = (mode << 16) | ((mode & S_IWUSR) ? 0 : 1);
+        if (packed_.method == ZIP_CM_DEFLATE) {
+          attributes->valid |=
+              ZIP_FILE_ATTRIBUTES_VERSION_NEEDED | ZIP_FILE_ATTRIBUTES_GENERAL_PURPOSE_BIT_FLAGS;
+          attributes->version_needed = 20;
+          attributes->general_purpose_bit_flags = kDeflateLevelBits;
+          attributes->general_purpose_bit_mask = 0x06;
+        }
         return sizeof(zip_file_attributes_t);
       }
-      case ZIP_SOURCE_OPEN: {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = OpenChecked(*dir_, file_);
-        if (fd_ < 0) return Fail(errno == ESTALE ? ZIP_ER_CHANGED : ZIP_ER_OPEN, errno);
-        struct stat st;
-        if (::fstat(fd_, &st) != 0) return Fail(ZIP_ER_READ, errno);
-        permissions_->group_and_others &= st.st_mode & 0077;
+      case ZIP_SOURCE_OPEN:
+        segment_ = 0;
+        position_ = 0;
         return 0;
-      }
       case ZIP_SOURCE_READ: {
+        while (segment_ < packed_.segments.size() &&
+               position_ == packed_.segments[segment_].length) {
+          ++segment_;
+          position_ = 0;
+        }
+        if (segment_ == packed_.segments.size() || len == 0) return 0;
+        const Segment& segment = packed_.segments[segment_];
+        const size_t want =
+            static_cast<size_t>(std::min<uint64_t>(len, segment.length - position_));
         for (;;) {
-          ssize_t got =
-              ::read(fd_, data, static_cast<size_t>(std::min<zip_uint64_t>(len, 1 << 30)));
+          ssize_t got = ::pread(segment.scratch->read_fd, data, want,
+                                static_cast<off_t>(segment.offset + position_));
           if (got < 0 && errno == EINTR) continue;
           if (got < 0) return Fail(ZIP_ER_READ, errno);
+          if (got == 0) return Fail(ZIP_ER_READ, EIO);
+          position_ += static_cast<uint64_t>(got);
           return got;
         }
       }
       case ZIP_SOURCE_CLOSE:
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = -1;
         return 0;
       default:
         return Fail(ZIP_ER_OPNOTSUPP, 0);
     }
   }
 
-  const std::shared_ptr<const Directory> dir_;
-  const Candidate file_;
-  const std::shared_ptr<Permissions> permissions_;
+  const Packed packed_;
   zip_error_t error_;
-  int fd_ = -1;
+  size_t segment_ = 0;
+  uint64_t position_ = 0;
 };
 
 // The archive file as libzip reads and writes it (see zip_source_function).
@@ -554,6 +886,21 @@ class ArchiveSource {
   uint64_t out_size_ = 0;
 };
 
+// Takes from the archive at `host` what its group and others may no longer
+// have.  The archive is left as it is where that fails: it grants nothing
+// that it did not grant last night.
+void NarrowMode(const std::string& host, mode_t group_and_others) {
+  int fd = ::open(host.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return;
+  struct stat st;
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    const mode_t mode = st.st_mode & 07777;
+    const mode_t narrowed = mode & (07700 | group_and_others);
+    if (narrowed != mode) ::fchmod(fd, narrowed);
+  }
+  ::close(fd);
+}
+
 [[noreturn]] void FailZip(zip_t* zip, const std::string& archive, const char* what) {
   std::string message = zip_strerror(zip);
   zip_discard(zip);
@@ -561,6 +908,17 @@ class ArchiveSource {
 }
 
 }  // namespace
+
+ZipArchiver::ZipArchiver(const Environment& env, std::string temporary_prefix)
+    : env_(env), temporary_prefix_(std::move(temporary_prefix)) {
+  ThreadSetting setting = ThreadsToUse(env_.Get(kThreadsVariable), UsableCores());
+  threads_ = setting.threads;
+  warning_ = std::move(setting.warning);
+}
+
+void ZipArchiver::HandOverWarning(ArchiveResult& result) {
+  if (!warning_.empty()) result.warnings.push_back(std::exchange(warning_, {}));
+}
 
 ArchiveResult ZipArchiver::AddMatching(const std::string& archive, const std::string& dos_pattern) {
   ResolvedPath archive_path = ResolveDosPath(archive, env_);
@@ -583,12 +941,12 @@ ArchiveResult ZipArchiver::AddMatching(const std::string& archive, const std::st
   std::vector<Candidate> files =
       MatchingFiles(*dir, names, dos_pattern, archive_path.host, files_left_out);
 
-  auto permissions = std::make_shared<Permissions>();
+  auto archive_permissions = std::make_shared<Permissions>();
   zip_error_t open_error;
   zip_error_init(&open_error);
   zip_t* zip = nullptr;
-  if (zip_source_t* source =
-          ArchiveSource::Create(archive_path.host, temporary_prefix_, permissions, &open_error)) {
+  if (zip_source_t* source = ArchiveSource::Create(archive_path.host, temporary_prefix_,
+                                                   archive_permissions, &open_error)) {
     zip = zip_open_from_source(source, ZIP_CREATE, &open_error);
     if (zip == nullptr) zip_source_free(source);
   }
@@ -618,11 +976,113 @@ ArchiveResult ZipArchiver::AddMatching(const std::string& archive, const std::st
         {LeftOutEntry::Reason::kNameDosCannotHold, name, "", "a name that DOS cannot hold", true});
   }
   result.left_out.insert(result.left_out.end(), files_left_out.begin(), files_left_out.end());
+  bool changed = !result.left_out.empty() && result.left_out.front().removed;
 
-  for (Candidate& file : files) {
-    const std::string name = file.name;
-    const auto size = static_cast<uint64_t>(file.st.st_size);
-    zip_source_t* source = FileSource::Create(zip, dir, std::move(file), permissions);
+  // The entry each file would replace, as the loop below finds it: one of
+  // the same spelling, else one that differs only in case.  An entry that
+  // more than one file would replace is kept for none.
+  std::vector<KeepCandidate> older(files.size());
+  std::vector<zip_int64_t> target(files.size(), -1);
+  std::map<zip_int64_t, int> claims;
+  for (size_t i = 0; i < files.size(); ++i) {
+    zip_int64_t index = zip_name_locate(zip, files[i].name.c_str(), 0);
+    if (index < 0) index = zip_name_locate(zip, files[i].name.c_str(), ZIP_FL_NOCASE);
+    target[i] = index;
+    if (index >= 0) ++claims[index];
+  }
+  for (size_t i = 0; i < files.size(); ++i) {
+    if (target[i] < 0 || claims[target[i]] != 1) continue;
+    zip_stat_t st;
+    if (zip_stat_index(zip, static_cast<zip_uint64_t>(target[i]), 0, &st) != 0) continue;
+    const zip_uint64_t needed = ZIP_STAT_SIZE | ZIP_STAT_MTIME | ZIP_STAT_CRC;
+    if ((st.valid & needed) != needed) continue;
+    older[i] = {true, st.size, DosTime(st.mtime), st.crc};
+  }
+
+  // Every file is read once: a file that may be kept whole by one thread,
+  // for its CRC-32, the others in blocks, the blocks of the largest files
+  // first so that the threads finish together.
+  struct Task {
+    size_t file;
+    uint64_t offset;
+    BlockEnd end;
+    bool whole;  // a file that may be kept
+  };
+  std::vector<size_t> by_size(files.size());
+  for (size_t i = 0; i < by_size.size(); ++i) by_size[i] = i;
+  std::stable_sort(by_size.begin(), by_size.end(),
+                   [&](size_t a, size_t b) { return files[a].st.st_size > files[b].st.st_size; });
+  std::vector<Packed> packed(files.size());
+  std::vector<std::vector<Block>> blocks(files.size());
+  std::vector<Task> tasks;
+  for (size_t i : by_size) {
+    packed[i].mtime = files[i].st.st_mtime;
+    packed[i].mode = files[i].st.st_mode;
+    const auto size = static_cast<uint64_t>(files[i].st.st_size);
+    if (older[i].possible && size == older[i].size &&
+        DosTime(files[i].st.st_mtime) == older[i].dos_time) {
+      continue;
+    }
+    const uint64_t count = std::max<uint64_t>(1, (size + kBlock - 1) / kBlock);
+    blocks[i].resize(count);
+    for (uint64_t b = 0; b < count; ++b) {
+      tasks.push_back(
+          {i, b * kBlock, b + 1 == count ? BlockEnd::kLast : BlockEnd::kFollowed, false});
+    }
+  }
+  for (size_t i : by_size) {
+    if (blocks[i].empty()) tasks.push_back({i, 0, BlockEnd::kFind, true});
+  }
+  std::vector<std::unique_ptr<Packer>> packers;
+  try {
+    const size_t threads = std::max<size_t>(1, std::min(threads_, tasks.size()));
+    for (size_t t = 0; t < threads; ++t) {
+      packers.push_back(
+          std::make_unique<Packer>(archive, DirectoryOf(archive_path.host), temporary_prefix_));
+    }
+    ForEachOnThreads(threads, tasks.size(), [&](size_t worker, size_t k) {
+      const Task& task = tasks[k];
+      if (task.whole) {
+        packers[worker]->KeepOrPack(*dir, files[task.file], older[task.file], packed[task.file]);
+      } else {
+        blocks[task.file][task.offset / kBlock] =
+            packers[worker]->PackBlock(*dir, files[task.file], task.offset, task.end);
+      }
+    });
+    // A file whose blocks do not join up (one that others follow came out
+    // short, or one of them ends the stream: the file shrank while it was
+    // read) is deflated again, whole, as it is now.
+    for (size_t i = 0; i < files.size(); ++i) {
+      if (blocks[i].empty()) continue;
+      bool joined = true;
+      for (size_t b = 0; b < blocks[i].size(); ++b) {
+        const bool last = b + 1 == blocks[i].size();
+        if (blocks[i][b].last != last || (!last && blocks[i][b].bytes != kBlock)) joined = false;
+      }
+      if (joined) {
+        for (const Block& block : blocks[i]) packed[i].Add(block);
+      } else {
+        packers[0]->PackWhole(*dir, files[i], packed[i]);
+      }
+      blocks[i].clear();
+    }
+  } catch (...) {
+    zip_discard(zip);
+    throw;
+  }
+
+  for (const Packed& file : packed) {
+    archive_permissions->group_and_others &= file.group_and_others;
+  }
+
+  for (size_t i = 0; i < files.size(); ++i) {
+    const std::string& name = files[i].name;
+    if (packed[i].kept) {
+      result.added.push_back({name, packed[i].size, false, true});
+      continue;
+    }
+    const uint64_t size = packed[i].size;
+    zip_source_t* source = PackedSource::Create(zip, std::move(packed[i]));
     if (source == nullptr) FailZip(zip, archive, "add to");
     // An entry of the same spelling is replaced; otherwise one that differs
     // only in case is replaced and takes the file's spelling.
@@ -644,12 +1104,23 @@ ArchiveResult ZipArchiver::AddMatching(const std::string& archive, const std::st
       zip_source_free(source);
       FailZip(zip, archive, "add to");
     }
-    result.added.push_back({name, size, index >= 0});
+    changed = true;
+    result.added.push_back({name, size, index >= 0, false});
+  }
+  if (!changed) {
+    // Every entry is as it was: the archive stays as it is, the same file
+    // with its time, and only its mode narrows when a file it holds has
+    // become less readable since.
+    zip_discard(zip);
+    NarrowMode(archive_path.host, archive_permissions->group_and_others);
+    HandOverWarning(result);
+    return result;
   }
   // libzip writes the new archive through the ArchiveSource: to a temporary
   // file beside the old one, renamed into place; on failure the old archive
-  // stays.
+  // stays.  The deflated data is copied from the scratch files as it is.
   if (zip_close(zip) != 0) FailZip(zip, archive, "write");
+  HandOverWarning(result);
   return result;
 }
 

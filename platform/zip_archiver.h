@@ -3,6 +3,7 @@
 #ifndef VESTRAN_PLATFORM_ZIP_ARCHIVER_H_
 #define VESTRAN_PLATFORM_ZIP_ARCHIVER_H_
 
+#include <cstddef>
 #include <string>
 
 #include "platform/archiver.h"
@@ -11,16 +12,32 @@
 namespace vestran {
 
 // The new archive is made as a temporary file (platform/temporary_file.h)
-// named with `temporary_prefix`, the running program's own.
+// named with `temporary_prefix`, the running program's own, and so are the
+// scratch files of the compression.
+//
+// The files to compress are deflated on as many threads as the process has
+// cores (platform/worker_threads.h), no more than VESTRAN_THREADS says; a
+// bad value of it is reported once, in the `warnings` of the first archive
+// written.  The threads deflate the files in blocks of 1 MiB, each into a
+// scratch file of its own with fixed buffers; the archive is then written
+// by libzip, in the order of the names, copying the deflated data as it
+// is.  The entries are the same whatever the number of threads.  A file
+// that the older archive holds with its size, time and CRC-32 is only read
+// for its CRC, and its entry stays as it is.
 class ZipArchiver : public Archiver {
  public:
-  ZipArchiver(const Environment& env, std::string temporary_prefix)
-      : env_(env), temporary_prefix_(std::move(temporary_prefix)) {}
+  ZipArchiver(const Environment& env, std::string temporary_prefix);
   ArchiveResult AddMatching(const std::string& archive, const std::string& dos_pattern) override;
 
+  size_t threads() const { return threads_; }
+
  private:
+  void HandOverWarning(ArchiveResult& result);
+
   const Environment& env_;
   const std::string temporary_prefix_;
+  size_t threads_ = 1;
+  std::string warning_;  // until the first result carries it
 };
 
 }  // namespace vestran

@@ -1,6 +1,7 @@
 #include "platform/zip_archiver.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <pwd.h>
@@ -11,13 +12,17 @@
 #include <unistd.h>
 #include <zip.h>
 
+#include <atomic>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <map>
 #include <set>
 #include <sstream>
+#include <thread>
 
 #include "platform/error.h"
+#include "platform/worker_threads.h"
 
 namespace vestran {
 namespace {
@@ -523,6 +528,367 @@ TEST_F(ZipArchiverTest, OlderArchiveLosesItsBadNamesEvenWithNothingToAdd) {
   ASSERT_EQ(result.left_out.size(), 1u);
   EXPECT_EQ(result.left_out[0].name, "..\\EVIL.BAT");
   EXPECT_EQ(StoredNames("KORVDATA.ZAR"), std::vector<std::string>{"OLD.TXT"});
+}
+
+// What a test can see of an entry without reading it: whether libzip left
+// it as it was shows in its method and compressed size.
+struct EntryFacts {
+  std::string name;
+  uint32_t crc;
+  uint64_t size;
+  uint64_t compressed_size;
+  uint16_t method;
+  time_t mtime;
+  bool operator==(const EntryFacts&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const EntryFacts& e) {
+  return out << e.name << " crc " << e.crc << " size " << e.size << "/" << e.compressed_size
+             << " method " << e.method << " mtime " << e.mtime;
+}
+
+std::vector<EntryFacts> FactsOf(const std::string& path) {
+  std::vector<EntryFacts> facts;
+  int error = 0;
+  zip_t* zip = zip_open(path.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &error);
+  if (zip == nullptr) {
+    ADD_FAILURE() << "cannot open " << path << ": " << error;
+    return facts;
+  }
+  for (zip_int64_t i = 0; i < zip_get_num_entries(zip, 0); ++i) {
+    zip_stat_t st;
+    zip_stat_index(zip, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW, &st);
+    facts.push_back({st.name, st.crc, st.size, st.comp_size, st.comp_method, st.mtime});
+  }
+  zip_close(zip);
+  return facts;
+}
+
+// Text that compresses about as mail does, `size` bytes of it: words of
+// two to four syllables, in lines.
+std::string MailText(size_t size, uint32_t seed) {
+  static const char* const kSyllables[] = {"ba", "con", "de", "er", "fi", "go", "ha", "in",
+                                           "jo", "ka",  "le", "mo", "na", "or", "pe", "ra"};
+  std::string text;
+  uint32_t x = seed;
+  auto next = [&x] {
+    x = x * 1103515245u + 12345u;
+    return x >> 16;
+  };
+  while (text.size() < size) {
+    for (uint32_t k = 0, parts = 2 + next() % 3; k < parts; ++k) text += kSyllables[next() % 16];
+    text += next() % 11 == 0 ? "\r\n" : " ";
+  }
+  text.resize(size);
+  return text;
+}
+
+// `unzip -t` of an archive, where unzip is there: true when it finds no
+// fault.
+bool UnzipTests(const std::string& path) {
+  if (::access("/usr/bin/unzip", X_OK) != 0) return true;
+  const std::string command = "/usr/bin/unzip -tq '" + path + "' >/dev/null 2>&1";
+  return std::system(command.c_str()) == 0;
+}
+
+// A file that already stands in the archive with its size, time and CRC is
+// kept as it is: its entry is not compressed again (an entry stored, not
+// deflated, stays stored).  Any difference of the three replaces it, and
+// the file's time is compared as DOS holds it, to two seconds.
+TEST_F(ZipArchiverTest, EntryKeptWhenSizeTimeAndCrcMatchAndReplacedOtherwise) {
+  const std::string bytes = "the users of last night, " + MailText(3000, 1);
+  const time_t when = 800000000;  // an even second
+  struct Case {
+    const char* what;
+    std::string file_name;
+    std::string file_bytes;
+    time_t file_time;
+    bool kept;
+    std::string stored_name;  // the entry's name afterwards
+  };
+  std::string poked = bytes;
+  poked[100] ^= 1;
+  const Case cases[] = {
+      {"the same", "USERS.DAT", bytes, when, true, "USERS.DAT"},
+      {"a second later, the same DOS time", "USERS.DAT", bytes, when + 1, true, "USERS.DAT"},
+      {"two seconds later", "USERS.DAT", bytes, when + 2, false, "USERS.DAT"},
+      {"an hour earlier", "USERS.DAT", bytes, when - 3600, false, "USERS.DAT"},
+      {"a byte longer", "USERS.DAT", bytes + "x", when, false, "USERS.DAT"},
+      {"a byte shorter", "USERS.DAT", bytes.substr(1), when, false, "USERS.DAT"},
+      {"same size and time, one bit changed", "USERS.DAT", poked, when, false, "USERS.DAT"},
+      {"the same under another case", "Users.dat", bytes, when, true, "USERS.DAT"},
+      {"changed under another case", "Users.dat", poked, when, false, "Users.dat"},
+      {"empty, and so is the entry", "USERS.DAT", "", when, false, "USERS.DAT"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RemoveTree(root_ + "/DATA");
+    ASSERT_EQ(::mkdir((root_ + "/DATA").c_str(), 0755), 0);
+    // Last night's archive: the entry stored, with the file's old time.
+    {
+      int error = 0;
+      zip_t* zip = zip_open((root_ + "/KORVDATA.ZAR").c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+      ASSERT_NE(zip, nullptr);
+      zip_source_t* source = zip_source_buffer(zip, bytes.data(), bytes.size(), 0);
+      const zip_int64_t index = zip_file_add(zip, "USERS.DAT", source, 0);
+      ASSERT_GE(index, 0);
+      ASSERT_EQ(zip_set_file_compression(zip, static_cast<zip_uint64_t>(index), ZIP_CM_STORE, 0),
+                0);
+      ASSERT_EQ(zip_file_set_mtime(zip, static_cast<zip_uint64_t>(index), when, 0), 0);
+      source = zip_source_buffer(zip, "other", 5, 0);
+      ASSERT_GE(zip_file_add(zip, "OTHER.TXT", source, 0), 0);
+      ASSERT_EQ(zip_close(zip), 0);
+    }
+    WriteHost("DATA/" + c.file_name, c.file_bytes);
+    const std::string host = root_ + "/DATA/" + c.file_name;
+    const struct timespec times[2] = {{c.file_time, 0}, {c.file_time, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, host.c_str(), times, 0), 0);
+    const struct stat before = StatOf("KORVDATA.ZAR");
+
+    ArchiveResult result = archiver_.AddMatching("C:\\KORVDATA.ZAR", "C:\\DATA\\*.*");
+
+    ASSERT_EQ(result.added.size(), 1u);
+    EXPECT_EQ(result.added[0].name, c.file_name);
+    EXPECT_EQ(result.added[0].size, c.file_bytes.size());
+    EXPECT_EQ(result.added[0].kept, c.kept);
+    EXPECT_EQ(result.added[0].replaced, !c.kept);
+    std::vector<EntryFacts> facts = FactsOf(root_ + "/KORVDATA.ZAR");
+    ASSERT_EQ(facts.size(), 2u);
+    EXPECT_EQ(facts[0].name, c.stored_name);
+    EXPECT_EQ(facts[1].name, "OTHER.TXT");
+    EXPECT_EQ(ReadArchive("KORVDATA.ZAR")[c.stored_name], c.kept ? bytes : c.file_bytes);
+    const struct stat after = StatOf("KORVDATA.ZAR");
+    if (c.kept) {
+      // Not compressed again, and the archive not even written again.
+      EXPECT_EQ(facts[0].method, ZIP_CM_STORE);
+      EXPECT_EQ(facts[0].mtime, when);
+      EXPECT_EQ(after.st_ino, before.st_ino);
+      EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+      EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+    } else {
+      EXPECT_EQ(facts[0].method, c.file_bytes.empty() ? ZIP_CM_STORE : ZIP_CM_DEFLATE);
+      EXPECT_EQ(facts[0].mtime, c.file_time - c.file_time % 2);
+      EXPECT_NE(after.st_ino, before.st_ino);
+    }
+    EXPECT_TRUE(UnzipTests(root_ + "/KORVDATA.ZAR"));
+    EXPECT_EQ(Entries(), (std::set<std::string>{"DATA", "KORVDATA.ZAR"}));
+  }
+}
+
+// A night on which nothing changed leaves the archive as it was, the same
+// file with the same time; a file that has become less readable since
+// narrows its mode all the same.  A new file, or an entry that must go,
+// writes it again.
+TEST_F(ZipArchiverTest, ArchiveWhereNothingChangedIsNotWrittenAgain) {
+  WriteHost("DATA/Users.dat", MailText(300000, 2));
+  WriteHost("DATA/History.Dat", "history");
+  WriteHost("DATA/Empty.dat", "");
+  const mode_t mask = ::umask(022);
+  archiver_.AddMatching("C:\\KORVDATA.ZAR", "C:\\DATA\\*.*");
+  const std::string first = ReadHost("KORVDATA.ZAR");
+  struct stat before = StatOf("KORVDATA.ZAR");
+  EXPECT_EQ(before.st_mode & 07777, 0644u);
+
+  ArchiveResult result = archiver_.AddMatching("C:\\KORVDATA.ZAR", "C:\\DATA\\*.*");
+  ASSERT_EQ(result.added.size(), 3u);
+  for (const ArchivedFile& file : result.added) EXPECT_TRUE(file.kept) << file.name;
+  struct stat after = StatOf("KORVDATA.ZAR");
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+  EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+  EXPECT_EQ(ReadHost("KORVDATA.ZAR"), first);
+
+  ASSERT_EQ(::chmod((root_ + "/DATA/History.Dat").c_str(), 0600), 0);
+  archiver_.AddMatching("C:\\KORVDATA.ZAR", "C:\\DATA\\*.*");
+  after = StatOf("KORVDATA.ZAR");
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(after.st_mode & 07777, 0600u);
+  EXPECT_EQ(ReadHost("KORVDATA.ZAR"), first);
+
+  WriteHost("DATA/New.dat", "new");
+  result = archiver_.AddMatching("C:\\KORVDATA.ZAR", "C:\\DATA\\*.*");
+  ASSERT_EQ(result.added.size(), 4u);
+  EXPECT_FALSE(result.added[2].kept);
+  EXPECT_EQ(result.added[2].name, "New.dat");
+  EXPECT_NE(StatOf("KORVDATA.ZAR").st_ino, before.st_ino);
+  EXPECT_EQ(ModeOf("KORVDATA.ZAR"), 0600u);
+  ::umask(mask);
+  EXPECT_EQ(ReadArchive("KORVDATA.ZAR").size(), 4u);
+  EXPECT_EQ(Entries(), (std::set<std::string>{"DATA", "KORVDATA.ZAR"}));
+}
+
+// A year DOS cannot hold is 1980 in the entry, as libzip writes it: such a
+// file is kept on the next night all the same.
+TEST_F(ZipArchiverTest, FileOlderThanDosIsKeptToo) {
+  WriteHost("DATA/OLD.DAT", "written in 1975");
+  const struct timespec times[2] = {{170000000, 0}, {170000000, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, (root_ + "/DATA/OLD.DAT").c_str(), times, 0), 0);
+  EXPECT_FALSE(archiver_.AddMatching("C:\\KORVDATA.ZAR", "C:\\DATA\\*.*").added.at(0).kept);
+  EXPECT_TRUE(archiver_.AddMatching("C:\\KORVDATA.ZAR", "C:\\DATA\\*.*").added.at(0).kept);
+  struct tm local;
+  const time_t stored = FactsOf(root_ + "/KORVDATA.ZAR").at(0).mtime;
+  ASSERT_NE(::localtime_r(&stored, &local), nullptr);
+  EXPECT_EQ(local.tm_year, 80);
+}
+
+// However many threads deflate them, the archive holds the same entries,
+// byte for byte, in the same order: files of one block and of several, of
+// exactly one and two blocks, empty, tiny and incompressible.
+TEST_F(ZipArchiverTest, OneThreadAndManyThreadsMakeTheSameArchive) {
+  // Bytes that do not compress deflate fast: they make the files of several
+  // blocks, text the others.
+  auto noise = [](size_t size, uint32_t x) {
+    std::string bytes(size, '\0');
+    for (char& c : bytes) {
+      x = x * 1103515245u + 12345u;
+      c = static_cast<char>(x >> 24);
+    }
+    return bytes;
+  };
+  const std::map<std::string, std::string> files = {
+      {"AREA1.MSG", noise(2500000, 3)},
+      {"AREA2.MSG", noise(1 << 20, 4)},
+      {"AREA3.MSG", noise(2 << 20, 5)},
+      {"AREA4.MSG", noise((1 << 20) + 1, 6)},
+      {"AREA5.MSG", MailText(200000, 7)},
+      {"EMPTY.MSG", ""},
+      {"ONE.MSG", "x"},
+      {"TEXT.MSG", MailText(100000, 8) + noise(1 << 20, 9)},
+  };
+  for (const auto& [name, bytes] : files) WriteHost("DATA/" + name, bytes);
+  std::map<std::string, std::vector<EntryFacts>> facts;
+  std::map<std::string, std::string> archives;
+  for (const char* threads : {"1", "3", "64"}) {
+    MapEnvironment env;
+    env.Set("VESTRAN_DRIVE_C", root_);
+    env.Set("VESTRAN_THREADS", threads);
+    ZipArchiver archiver(env, ".vestran-tmp-");
+    ::unlink((root_ + "/KORVDATA.ZAR").c_str());
+    ArchiveResult result = archiver.AddMatching("C:\\KORVDATA.ZAR", "C:\\DATA\\*.*");
+    EXPECT_TRUE(result.warnings.empty());
+    ASSERT_EQ(result.added.size(), files.size());
+    facts[threads] = FactsOf(root_ + "/KORVDATA.ZAR");
+    archives[threads] = ReadHost("KORVDATA.ZAR");
+    EXPECT_EQ(ReadArchive("KORVDATA.ZAR"), files) << threads;
+    EXPECT_TRUE(UnzipTests(root_ + "/KORVDATA.ZAR")) << threads;
+    EXPECT_EQ(Entries(), (std::set<std::string>{"DATA", "KORVDATA.ZAR"}));
+  }
+  for (const char* threads : {"3", "64"}) {
+    EXPECT_EQ(facts[threads], facts["1"]) << threads;
+    EXPECT_TRUE(archives[threads] == archives["1"]) << threads;
+  }
+  // In the order of the names; deflated but for the empty file.
+  std::vector<std::string> names;
+  for (const EntryFacts& entry : facts["1"]) {
+    names.push_back(entry.name);
+    EXPECT_EQ(entry.method, entry.size == 0 ? ZIP_CM_STORE : ZIP_CM_DEFLATE) << entry.name;
+  }
+  std::vector<std::string> expected;
+  for (const auto& [name, bytes] : files) expected.push_back(name);
+  EXPECT_EQ(names, expected);
+}
+
+// A small file comes out as libzip's own compressor gives it (one block,
+// its level and its settings), so that archives of earlier nights and of
+// this one are alike.
+TEST_F(ZipArchiverTest, OneBlockIsDeflatedAsLibzipDeflatesIt) {
+  const std::string bytes = MailText(200000, 10);
+  WriteHost("DATA/AREA.MSG", bytes);
+  archiver_.AddMatching("C:\\KORVDATA.ZAR", "C:\\DATA\\*.*");
+  int error = 0;
+  const std::string other = root_ + "/LIBZIP.ZIP";
+  zip_t* zip = zip_open(other.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+  ASSERT_NE(zip, nullptr);
+  ASSERT_GE(zip_file_add(zip, "AREA.MSG", zip_source_buffer(zip, bytes.data(), bytes.size(), 0), 0),
+            0);
+  ASSERT_EQ(zip_close(zip), 0);
+  auto compressed = [](const std::string& path) {
+    int err = 0;
+    zip_t* z = zip_open(path.c_str(), ZIP_RDONLY, &err);
+    EXPECT_NE(z, nullptr);
+    zip_stat_t st;
+    zip_stat_index(z, 0, 0, &st);
+    std::string data(st.comp_size, '\0');
+    zip_file_t* file = zip_fopen_index(z, 0, ZIP_FL_COMPRESSED);
+    EXPECT_EQ(zip_fread(file, data.data(), data.size()), static_cast<zip_int64_t>(data.size()));
+    zip_fclose(file);
+    zip_close(z);
+    return data;
+  };
+  EXPECT_TRUE(compressed(root_ + "/KORVDATA.ZAR") == compressed(other));
+}
+
+// A file that another program rewrites while it is archived, to other
+// sizes, across block boundaries: every archive made meanwhile reads back
+// whole (libzip checks each entry's CRC-32 and size as it reads it), with
+// bytes of one of the file's states.
+TEST_F(ZipArchiverTest, FileChangingWhileReadNeverGivesABrokenEntry) {
+  auto state = [](size_t size, uint32_t x) {
+    std::string bytes = MailText(20000, x);
+    bytes.resize(size);
+    for (size_t i = 20000; i < size; ++i) {
+      x = x * 1103515245u + 12345u;
+      bytes[i] = static_cast<char>(x >> 24);
+    }
+    return bytes;
+  };
+  const std::vector<std::string> states = {state(3 << 20, 11), state(500000, 12),
+                                           state((2 << 20) + 7, 13), ""};
+  WriteHost("DATA/AREA.MSG", states[0]);
+  std::atomic<bool> stop{false};
+  std::thread writer([&] {
+    const std::string path = root_ + "/DATA/AREA.MSG";
+    for (size_t k = 1; !stop.load(); ++k) {
+      const std::string& bytes = states[k % states.size()];
+      const int fd = ::open(path.c_str(), O_WRONLY);
+      if (fd < 0) continue;
+      if (::ftruncate(fd, 0) != 0 ||
+          ::pwrite(fd, bytes.data(), bytes.size(), 0) != static_cast<ssize_t>(bytes.size())) {
+        ADD_FAILURE() << "cannot rewrite the file";
+      }
+      ::close(fd);
+    }
+  });
+  std::set<size_t> sizes;
+  for (int night = 0; night < 25; ++night) {
+    ::unlink((root_ + "/KORVDATA.ZAR").c_str());
+    archiver_.AddMatching("C:\\KORVDATA.ZAR", "C:\\DATA\\*.*");
+    int error = 0;
+    zip_t* zip = zip_open((root_ + "/KORVDATA.ZAR").c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &error);
+    ASSERT_NE(zip, nullptr) << error;
+    zip_stat_t st;
+    ASSERT_EQ(zip_stat_index(zip, 0, 0, &st), 0);
+    std::string bytes(st.size, '\0');
+    zip_file_t* file = zip_fopen_index(zip, 0, 0);
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(zip_fread(file, bytes.data(), bytes.size()), static_cast<zip_int64_t>(st.size))
+        << zip_strerror(zip);
+    char more;
+    EXPECT_EQ(zip_fread(file, &more, 1), 0) << zip_file_strerror(file);
+    zip_fclose(file);
+    zip_close(zip);
+    sizes.insert(bytes.size());
+  }
+  stop = true;
+  writer.join();
+  EXPECT_FALSE(sizes.empty());
+}
+
+// VESTRAN_THREADS that says no number is reported once, and the backup
+// goes on on every core.
+TEST_F(ZipArchiverTest, BadThreadCountIsReportedOnce) {
+  WriteHost("DATA/Users.dat", "users");
+  MapEnvironment env;
+  env.Set("VESTRAN_DRIVE_C", root_);
+  env.Set("VESTRAN_THREADS", "four");
+  ZipArchiver archiver(env, ".vestran-tmp-");
+  EXPECT_EQ(archiver.threads(), UsableCores());
+  EXPECT_EQ(archiver.AddMatching("C:\\KORVDATA.ZAR", "C:\\DATA\\*.*").warnings,
+            std::vector<std::string>{"VESTRAN_THREADS=four: not a positive whole number; " +
+                                     std::to_string(UsableCores()) +
+                                     (UsableCores() == 1 ? " thread" : " threads") + " used"});
+  EXPECT_TRUE(archiver.AddMatching("C:\\KORVDATA.ZAR", "C:\\DATA\\*.*").warnings.empty());
+  EXPECT_EQ(ReadArchive("KORVDATA.ZAR")["Users.dat"], "users");
 }
 
 }  // namespace

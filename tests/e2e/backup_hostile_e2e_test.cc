@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -21,8 +22,13 @@ namespace {
 
 const std::string kUsers = "C:\\RG\\DATA\\Users.dat";
 
-// The entries of a ZIP archive: name as stored -> contents.
+// The entries of a ZIP archive: name as stored -> contents.  The archive
+// passes `unzip -t` too, where unzip is there.
 std::map<std::string, std::string> ReadArchive(const std::string& path) {
+  if (::access("/usr/bin/unzip", X_OK) == 0) {
+    const std::string command = "/usr/bin/unzip -tq '" + path + "' >/dev/null 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 0) << "unzip -t " << path;
+  }
   std::map<std::string, std::string> entries;
   int error = 0;
   zip_t* zip = zip_open(path.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &error);

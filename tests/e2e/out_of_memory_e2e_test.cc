@@ -28,8 +28,11 @@ RunResult RunWithin(long limit, std::string* work = nullptr) {
 }
 
 bool NotLoaded(const RunResult& run) {
+  // The dynamic loader's words: a library it could not map, or the
+  // thread-local storage of the first thread that it could not allocate.
   return run.status == 127 &&
-         run.err.find("error while loading shared libraries") != std::string::npos;
+         (run.err.find("error while loading shared libraries") != std::string::npos ||
+          run.err.find("cannot allocate TLS data structures") != std::string::npos);
 }
 
 TEST(OutOfMemoryE2eTest, EveryLimitBelowWhatTheRunNeedsGives203) {

@@ -173,18 +173,19 @@ class FakeProcessRunner : public ProcessRunner {
   int status = 0;
 };
 
-// Records the archives asked for ("ARCHIVE PATTERN"); returns `added` for
-// each, or throws `failure` when its code is not 0.
+// Records the archives asked for ("ARCHIVE PATTERN"); returns `added`,
+// `left_out` and `warnings` for each, or throws `failure` when its code is not 0.
 class FakeArchiver : public Archiver {
  public:
   ArchiveResult AddMatching(const std::string& archive, const std::string& dos_pattern) override {
     calls.push_back(archive + " " + dos_pattern);
     if (failure.code() != 0) throw failure;
-    return {added, left_out};
+    return {added, left_out, warnings};
   }
   std::vector<std::string> calls;
   std::vector<ArchivedFile> added;
   std::vector<LeftOutEntry> left_out;
+  std::vector<std::string> warnings;
   RunError failure{0, ""};
 };
 

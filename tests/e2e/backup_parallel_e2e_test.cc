@@ -1,0 +1,302 @@
+// The nightly backup (-BK) with the built-in archiver over nights that
+// change little: entries kept as they are, archives left alone when nothing
+// changed, the files deflated on several threads with the same result as
+// on one, and a run killed while it compresses.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <zip.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/e2e/e2e_harness.h"
+
+namespace vestran::e2e {
+namespace {
+
+const char* const kArchives[] = {"KORVDATA.ZAR", "KORVLOGS.ZAR", "KORVMSGS.ZAR"};
+
+// Text that compresses about as mail does: words of two to four
+// syllables, in lines of CR LF.
+std::string MailText(size_t size, uint32_t seed) {
+  static const char* const kSyllables[] = {"ba", "con", "de", "er", "fi", "go", "ha", "in",
+                                           "jo", "ka",  "le", "mo", "na", "or", "pe", "ra"};
+  std::string text;
+  uint32_t x = seed;
+  auto next = [&x] {
+    x = x * 1103515245u + 12345u;
+    return x >> 16;
+  };
+  while (text.size() < size) {
+    for (uint32_t k = 0, parts = 2 + next() % 3; k < parts; ++k) text += kSyllables[next() % 16];
+    text += next() % 11 == 0 ? "\r\n" : " ";
+  }
+  text.resize(size);
+  return text;
+}
+
+// Bytes that do not compress, and so deflate fast.
+std::string Noise(size_t size, uint32_t x) {
+  std::string bytes(size, '\0');
+  for (char& c : bytes) {
+    x = x * 1103515245u + 12345u;
+    c = static_cast<char>(x >> 24);
+  }
+  return bytes;
+}
+
+struct stat StatOf(const std::string& path) {
+  struct stat st = {};
+  EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+  return st;
+}
+
+std::set<std::string> Names(const std::string& dir) {
+  std::set<std::string> names;
+  if (DIR* d = ::opendir(dir.c_str())) {
+    while (dirent* e = ::readdir(d)) {
+      const std::string name = e->d_name;
+      if (name != "." && name != "..") names.insert(name);
+    }
+    ::closedir(d);
+  }
+  return names;
+}
+
+// `unzip -t` of the archive finds no fault (where unzip is there), and
+// libzip reads every entry back whole: its CRC-32 and size hold.
+void ExpectSound(const std::string& path) {
+  if (::access("/usr/bin/unzip", X_OK) == 0) {
+    const std::string command = "/usr/bin/unzip -tq '" + path + "' >/dev/null 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 0) << "unzip -t " << path;
+  }
+  int error = 0;
+  zip_t* zip = zip_open(path.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &error);
+  ASSERT_NE(zip, nullptr) << path << ": " << error;
+  for (zip_int64_t i = 0; i < zip_get_num_entries(zip, 0); ++i) {
+    const auto index = static_cast<zip_uint64_t>(i);
+    zip_stat_t st;
+    ASSERT_EQ(zip_stat_index(zip, index, 0, &st), 0);
+    zip_file_t* file = zip_fopen_index(zip, index, 0);
+    ASSERT_NE(file, nullptr);
+    std::string bytes(st.size + 1, '\0');
+    EXPECT_EQ(zip_fread(file, bytes.data(), bytes.size()), static_cast<zip_int64_t>(st.size))
+        << path << " " << st.name;
+    zip_fclose(file);
+  }
+  zip_close(zip);
+}
+
+// The report of one archive in Back.log: from its "Vestran Pkzip" line to
+// the next one.
+std::string ReportOf(const std::string& log, const std::string& archive) {
+  const size_t start = log.rfind("Vestran Pkzip: " + archive);
+  if (start == std::string::npos) return "";
+  const size_t end = log.find("Vestran Pkzip: ", start + 1);
+  return log.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
+class BackupNightsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    WriteStandardBbs(tree_);
+    tree_.Write("C:\\RG\\MSGS\\GENERAL.MSG", MailText(1500000, 1));
+    tree_.Write("C:\\RG\\MSGS\\GENERAL.HDR", Noise(2500000, 2));
+    tree_.Write("C:\\RG\\MSGS\\LOCAL.MSG", MailText(100000, 3));
+    tree_.Write("C:\\RG\\MSGS\\EMPTY.MSG", "");
+    // A time well in the past, so that the next change shows at once.
+    for (const char* name : {"GENERAL.MSG", "GENERAL.HDR", "LOCAL.MSG", "EMPTY.MSG"}) {
+      const std::string path = tree_.Path(std::string("C:\\RG\\MSGS\\") + name);
+      const struct timespec times[2] = {{800000000, 0}, {800000000, 0}};
+      ::utimensat(AT_FDCWD, path.c_str(), times, 0);
+    }
+  }
+
+  RunResult Backup(const std::map<std::string, std::string>& env = {}) {
+    RunResult run = tree_.RunVestran({"-BK", "BULL1", "C:\\RG\\"}, env);
+    EXPECT_EQ(run.status, 0) << run.err;
+    for (const char* archive : kArchives) ExpectSound(tree_.Path(archive));
+    return run;
+  }
+
+  Tree tree_;
+};
+
+// The second night keeps what did not change, and an archive of which
+// nothing changed is the same file as before; one changed file is
+// deflated again and the others' entries are copied as they were.
+TEST_F(BackupNightsTest, UnchangedFilesAreKeptAndTheirArchiveLeftAsItWas) {
+  Backup();
+  const struct stat first = StatOf(tree_.Path("KORVMSGS.ZAR"));
+  const std::string first_bytes = tree_.Read("KORVMSGS.ZAR");
+  EXPECT_EQ(ReportOf(tree_.Read("Back.log"), "KORVMSGS.ZAR"),
+            "Vestran Pkzip: KORVMSGS.ZAR <- C:\\RG\\MSGS\\*.*\r\n"
+            "  Adding: EMPTY.MSG (0 bytes)\r\n"
+            "  Adding: GENERAL.HDR (2500000 bytes)\r\n"
+            "  Adding: GENERAL.MSG (1500000 bytes)\r\n"
+            "  Adding: LOCAL.MSG (100000 bytes)\r\n"
+            "  4 files added to KORVMSGS.ZAR\r\n");
+
+  Backup();
+  EXPECT_EQ(ReportOf(tree_.Read("Back.log"), "KORVMSGS.ZAR"),
+            "Vestran Pkzip: KORVMSGS.ZAR <- C:\\RG\\MSGS\\*.*\r\n"
+            "  Keeping: EMPTY.MSG (0 bytes)\r\n"
+            "  Keeping: GENERAL.HDR (2500000 bytes)\r\n"
+            "  Keeping: GENERAL.MSG (1500000 bytes)\r\n"
+            "  Keeping: LOCAL.MSG (100000 bytes)\r\n"
+            "  0 files added to KORVMSGS.ZAR, 4 kept as they were\r\n");
+  const struct stat second = StatOf(tree_.Path("KORVMSGS.ZAR"));
+  EXPECT_EQ(second.st_ino, first.st_ino);
+  EXPECT_EQ(second.st_mtim.tv_sec, first.st_mtim.tv_sec);
+  EXPECT_EQ(second.st_mtim.tv_nsec, first.st_mtim.tv_nsec);
+  EXPECT_TRUE(tree_.Read("KORVMSGS.ZAR") == first_bytes);
+  // The sysop log got a line: its archive is written again.
+  EXPECT_NE(ReportOf(tree_.Read("Back.log"), "KORVLOGS.ZAR").find("  Updating: Sysop.log"),
+            std::string::npos);
+
+  // A message appended: that file alone is deflated again.
+  const std::string general = MailText(1500000, 1) + "Msg #2\r\nFrom: Sysop\r\n";
+  tree_.Write("C:\\RG\\MSGS\\GENERAL.MSG", general);
+  Backup();
+  EXPECT_EQ(ReportOf(tree_.Read("Back.log"), "KORVMSGS.ZAR"),
+            "Vestran Pkzip: KORVMSGS.ZAR <- C:\\RG\\MSGS\\*.*\r\n"
+            "  Keeping: EMPTY.MSG (0 bytes)\r\n"
+            "  Keeping: GENERAL.HDR (2500000 bytes)\r\n"
+            "  Updating: GENERAL.MSG (" +
+                std::to_string(general.size()) +
+                " bytes)\r\n"
+                "  Keeping: LOCAL.MSG (100000 bytes)\r\n"
+                "  1 file added to KORVMSGS.ZAR, 3 kept as they were\r\n");
+  EXPECT_NE(StatOf(tree_.Path("KORVMSGS.ZAR")).st_ino, first.st_ino);
+  EXPECT_EQ(Names(tree_.work()), (std::set<std::string>{"Back.log", "KORVDATA.ZAR", "KORVLOGS.ZAR",
+                                                        "KORVMSGS.ZAR", "Vestran.tpl"}));
+}
+
+// One thread or as many as the machine has: the same archives, byte for
+// byte.  A value of VESTRAN_THREADS that is no number is one line on
+// standard error, and the backup is made all the same.
+TEST_F(BackupNightsTest, ThreadCountChangesNothingInTheArchives) {
+  Backup({{"VESTRAN_THREADS", "1"}});
+  std::vector<std::string> one;
+  for (const char* archive : kArchives) {
+    one.push_back(tree_.Read(archive));
+    tree_.Remove(archive);
+  }
+  // The sysop log has a line more now: its archive differs by it.
+  const std::string logs_before = tree_.Read("C:\\RG\\LOGS\\Sysop.log");
+  RunResult run = Backup({{"VESTRAN_THREADS", "many"}});
+  cpu_set_t cpus;
+  ASSERT_EQ(::sched_getaffinity(0, sizeof cpus, &cpus), 0);
+  const int cores = CPU_COUNT(&cpus);
+  EXPECT_EQ(run.err, "vestran: VESTRAN_THREADS=many: not a positive whole number; " +
+                         std::to_string(cores) + (cores == 1 ? " thread" : " threads") + " used\n");
+  EXPECT_TRUE(tree_.Read("KORVDATA.ZAR") == one[0]);
+  EXPECT_TRUE(tree_.Read("KORVMSGS.ZAR") == one[2]);
+  for (const char* archive : kArchives) tree_.Remove(archive);
+  run = Backup({{"VESTRAN_THREADS", "64"}});
+  EXPECT_EQ(run.err, "");
+  EXPECT_TRUE(tree_.Read("KORVDATA.ZAR") == one[0]);
+  EXPECT_TRUE(tree_.Read("KORVMSGS.ZAR") == one[2]);
+  EXPECT_NE(logs_before, "");
+}
+
+// Whether the process has a file of `dir` open (a message file that it
+// reads to compress), and how many threads it runs.
+bool ReadsFrom(pid_t pid, const std::string& dir) {
+  const std::string fds = "/proc/" + std::to_string(pid) + "/fd/";
+  for (const std::string& fd : Names(fds)) {
+    char target[4096];
+    const ssize_t n = ::readlink((fds + fd).c_str(), target, sizeof target);
+    if (n > 0 && std::string(target, static_cast<size_t>(n)).rfind(dir + "/", 0) == 0) {
+      return true;
+    }
+  }
+  return false;
+}
+
+int ThreadsOf(pid_t pid) {
+  return static_cast<int>(Names("/proc/" + std::to_string(pid) + "/task").size());
+}
+
+// Killed while its threads compress, the run leaves last night's archive
+// whole and nothing of its own behind (where the file system allows
+// unnamed files; else only files of its prefix, which the next run
+// removes).
+TEST_F(BackupNightsTest, KillDuringCompressionLeavesLastNightsArchive) {
+  for (int k = 0; k < 8; ++k) {
+    tree_.Write("C:\\RG\\MSGS\\AREA" + std::to_string(k) + ".MSG",
+                MailText(2000000, static_cast<uint32_t>(10 + k)));
+  }
+  Backup();
+  std::vector<std::string> last_night;
+  for (const char* archive : kArchives) last_night.push_back(tree_.Read(archive));
+  const std::set<std::string> before = Names(tree_.work());
+  const std::string messages = tree_.Path("C:\\RG\\MSGS\\EMPTY.MSG");
+  const std::string message_dir = messages.substr(0, messages.rfind('/'));
+  for (int k = 0; k < 8; ++k) {
+    tree_.Write("C:\\RG\\MSGS\\AREA" + std::to_string(k) + ".MSG",
+                MailText(2000000, static_cast<uint32_t>(20 + k)));
+  }
+  for (const int delay_ms : {0, 20, 100}) {
+    SCOPED_TRACE(delay_ms);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      if (::chdir(tree_.work().c_str()) != 0) ::_exit(127);
+      ::setenv("VESTRAN_DRIVE_C", tree_.drive_c().c_str(), 1);
+      ::setenv("VESTRAN_THREADS", "4", 1);
+      ::unsetenv("COMSPEC");
+      ::unsetenv("VESTRAN_SCREEN_DUMP");
+      const int null = ::open("/dev/null", O_RDWR);
+      ::dup2(null, 0);
+      ::dup2(null, 1);
+      ::dup2(null, 2);
+      ::execl(VESTRAN_BIN, VESTRAN_BIN, "-BK", "BULL1", "C:\\RG\\", static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    // Once it reads the message files on more than one thread, they are
+    // being compressed.
+    bool compressing = false;
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (::waitpid(pid, nullptr, WNOHANG) == 0 && std::chrono::steady_clock::now() < give_up) {
+      if (ThreadsOf(pid) > 1 && ReadsFrom(pid, message_dir)) {
+        compressing = true;
+        break;
+      }
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(delay_ms));
+    ::kill(pid, SIGKILL);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(compressing) << "the run ended before it compressed";
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    // The archives before it are done (the sysop log's, with the run's
+    // line, is new); the one being made is last night's.
+    EXPECT_TRUE(tree_.Read("KORVDATA.ZAR") == last_night[0]);
+    EXPECT_TRUE(tree_.Read("KORVMSGS.ZAR") == last_night[2]);
+    for (const char* archive : kArchives) ExpectSound(tree_.Path(archive));
+    for (const std::string& name : Names(tree_.work())) {
+      if (before.count(name) == 0) {
+        EXPECT_EQ(name.rfind(".vestran-tmp-", 0), 0u) << name;
+      }
+    }
+  }
+  // The next night makes it whole, and leaves nothing else.
+  Backup();
+  EXPECT_EQ(Names(tree_.work()), before);
+  EXPECT_NE(ReportOf(tree_.Read("Back.log"), "KORVMSGS.ZAR").find("  Updating: AREA7.MSG"),
+            std::string::npos);
+}
+
+}  // namespace
+}  // namespace vestran::e2e
