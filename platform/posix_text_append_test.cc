@@ -7,7 +7,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-
 #include "platform/error.h"
 #include "platform/posix_file_system.h"
 #include "tests/testing/error_probes.h"
