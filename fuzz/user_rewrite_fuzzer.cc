@@ -23,7 +23,9 @@ constexpr char kUsers[] = "C:\\RG\\DATA\\Users.dat";
 constexpr size_t kHeader = 10;
 
 void Change(UserRecord& user) {
-  user.SetCredits(user.Credits() + 1);
+  // Wraps at the field's end, as the bonus job adds: a record may hold any
+  // credits, the largest included.
+  user.SetCredits(static_cast<int32_t>(static_cast<uint32_t>(user.Credits()) + 1u));
   user.SetSecurityLevel(static_cast<uint8_t>(user.SecurityLevel() + 1));
   user.mutable_bytes()[1] ^= 0x20;  // the name's first character
 }
