@@ -48,7 +48,7 @@ CommandResult ZipFilesBuiltin(RunContext& ctx, const std::string& archive,
     if (ctx.platform.archiver == nullptr) throw RunError(kFileNotFound, "find the archiver");
     ArchiveResult result = ctx.platform.archiver->AddMatching(archive, pattern);
     for (const std::string& warning : result.warnings) {
-      ctx.notes.push_back("vestran: " + EscapeControlBytes(warning));
+      AddNote(ctx, "vestran: " + EscapeControlBytes(warning));
     }
     size_t kept = 0;
     for (const ArchivedFile& file : result.added) {
@@ -82,6 +82,8 @@ CommandResult ZipFilesBuiltin(RunContext& ctx, const std::string& archive,
                             "; " + EscapeControlBytes(archive) + " left as it was";
     text += "  Error " + why + "\r\n";
     outcome = {false, "error " + why};
+    // Such as the link another account planted in the archive's place.
+    if (!e.detail().empty()) AddNote(ctx, e.detail());
   }
   try {
     // Whole lines in place of a closing Ctrl-Z, so DOS tools read the report.

@@ -23,6 +23,7 @@
 #include "platform/file_system.h"
 #include "platform/link_rule.h"
 #include "platform/temporary_file.h"
+#include "platform/trusted_path.h"
 #include "platform/worker_threads.h"
 
 namespace vestran {
@@ -923,6 +924,18 @@ void ZipArchiver::HandOverWarning(ArchiveResult& result) {
 ArchiveResult ZipArchiver::AddMatching(const std::string& archive, const std::string& dos_pattern) {
   ResolvedPath archive_path = ResolveDosPath(archive, env_);
   if (archive_path.error != 0) throw RunError(archive_path.error, Where("create", archive));
+  // The archive's name may be a link: one that the sysop made is followed,
+  // and the archive is written where it points (the link stays a link);
+  // one that another account planted is neither read as last night's
+  // archive nor replaced.
+  TrustedPlace place = WalkTrusted(archive_path.host);
+  if (place.refused()) {
+    throw RunError(
+        kAccessDenied, Where("open", archive),
+        DiagnosticLine("vestran", "will not read through a link another account made",
+                       place.untrusted_link, place.untrusted_cause + "; " + kUntrustedLinkHint));
+  }
+  if (place.ok()) archive_path.host = place.Path();
   // libzip would only say that it cannot open the file: the sysop should
   // hear what stands in the archive's place.
   struct stat in_place;

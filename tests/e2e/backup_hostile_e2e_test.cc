@@ -161,6 +161,64 @@ TEST_F(BackupHostileTest, PlantedLinksAreLeftOutAndTheSysopsFollowed) {
   }
 }
 
+// The archive's own name may be a link.  One the sysop made is followed:
+// the new archive is written where it points, from the older one there, and
+// the link stays a link.  One another account planted is neither read as
+// last night's archive (it could name an archive the account cannot read)
+// nor replaced: that archive is not written, and the sysop hears why.
+TEST_F(BackupHostileTest, ArchiveNameThatIsALinkIsFollowedOnlyWhenTheSysopsOwn) {
+  const std::string outside = tree_.root() + "/outside";
+  ASSERT_EQ(::mkdir(outside.c_str(), 0700), 0);
+  const std::string target = outside + "/KORVDATA.ZAR";
+  const std::string link = tree_.work() + "/KORVDATA.ZAR";
+  for (const uid_t owner : {uid_t{0}, uid_t{65534}}) {
+    SCOPED_TRACE(owner == 0 ? "the sysop's link" : "a planted link");
+    WriteArchive(target, {{"OLD.TXT", "last month's"}});
+    ASSERT_EQ(::chmod(target.c_str(), 0600), 0);
+    const std::string before = [&] {
+      std::ifstream in(target, std::ios::binary);
+      return std::string(std::istreambuf_iterator<char>(in), {});
+    }();
+    for (const char* name : {"KORVDATA.ZAR", "KORVLOGS.ZAR", "KORVMSGS.ZAR", "Back.log"}) {
+      ::unlink(tree_.Path(name).c_str());
+    }
+    ASSERT_EQ(::symlink(target.c_str(), link.c_str()), 0);
+    ASSERT_EQ(::lchown(link.c_str(), owner, owner), 0);
+
+    RunResult run = tree_.RunVestran({"-BK", "BULL1", "C:\\RG\\"});
+
+    struct stat st;
+    ASSERT_EQ(::lstat(link.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link is still a link";
+    char points_at[4096] = {};
+    ASSERT_GT(::readlink(link.c_str(), points_at, sizeof points_at - 1), 0);
+    EXPECT_EQ(std::string(points_at), target);
+    EXPECT_TRUE(tree_.Exists("KORVLOGS.ZAR")) << "the other archives are made";
+    const std::map<std::string, std::string> entries = ReadArchive(target);
+    if (owner == 0) {
+      EXPECT_EQ(run.status, 0) << run.err;
+      EXPECT_EQ(run.err, "");
+      EXPECT_EQ(entries.at("OLD.TXT"), "last month's");
+      EXPECT_EQ(entries.count("History.Dat"), 1u) << "the data folder's files are added";
+    } else {
+      EXPECT_EQ(run.status, 73) << run.err;
+      const std::string cause =
+          "a symbolic link owned by " + OwnerName(owner) + ", in a directory owned by root";
+      EXPECT_NE(run.err.find("vestran: will not read through a link another account made: " + link +
+                             ": " + cause + "; remove it or make it yours\n"),
+                std::string::npos)
+          << run.err;
+      EXPECT_NE(run.err.find("vestran: KORVDATA.ZAR not written: "), std::string::npos) << run.err;
+      std::ifstream in(target, std::ios::binary);
+      EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), before)
+          << "the planted link's target is not touched";
+      EXPECT_NE(ReportOf(tree_.Read("Back.log"), "KORVDATA.ZAR").find("  Error 5 at open "),
+                std::string::npos);
+    }
+    ::unlink(link.c_str());
+  }
+}
+
 // An archive is no more readable than the files it holds, and one that
 // replaces an older one keeps that one's owner and group.
 TEST_F(BackupHostileTest, ArchiveModesFollowTheFilesTheyHold) {
