@@ -1,11 +1,9 @@
 #include "platform/zip_archiver.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <pwd.h>
-#include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -14,15 +12,14 @@
 
 #include <atomic>
 #include <cstdlib>
-#include <fstream>
-#include <functional>
 #include <map>
 #include <set>
-#include <sstream>
 #include <thread>
 
 #include "platform/error.h"
 #include "platform/worker_threads.h"
+#include "tests/testing/error_probes.h"
+#include "tests/testing/scratch_dir.h"
 
 namespace vestran {
 namespace {
@@ -32,52 +29,15 @@ namespace {
 class ZipArchiverTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char templ[] = "/tmp/vestran-zip-XXXXXX";
-    ASSERT_NE(::mkdtemp(templ), nullptr);
-    root_ = templ;
-    env_.Set("VESTRAN_DRIVE_C", root_);
-    ASSERT_EQ(::mkdir((root_ + "/DATA").c_str(), 0755), 0);
-  }
-  void TearDown() override { RemoveTree(root_); }
-
-  static void RemoveTree(const std::string& path) {
-    if (DIR* d = ::opendir(path.c_str())) {
-      while (dirent* e = ::readdir(d)) {
-        std::string name = e->d_name;
-        if (name != "." && name != "..") RemoveTree(path + "/" + name);
-      }
-      ::closedir(d);
-      ::rmdir(path.c_str());
-    } else {
-      ::unlink(path.c_str());
-    }
+    env_.Set("VESTRAN_DRIVE_C", root_.path());
+    ASSERT_EQ(::mkdir(root_.Path("DATA").c_str(), 0755), 0);
   }
 
-  void WriteHost(const std::string& rel, const std::string& bytes) {
-    std::ofstream(root_ + "/" + rel, std::ios::binary) << bytes;
-  }
-  std::string ReadHost(const std::string& rel) const {
-    std::ifstream in(root_ + "/" + rel, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
-  std::set<std::string> Entries() const {
-    std::set<std::string> names;
-    if (DIR* d = ::opendir(root_.c_str())) {
-      while (dirent* e = ::readdir(d)) {
-        std::string name = e->d_name;
-        if (name != "." && name != "..") names.insert(name);
-      }
-      ::closedir(d);
-    }
-    return names;
-  }
   // The entries of an archive: name -> contents.
   std::map<std::string, std::string> ReadArchive(const std::string& rel) const {
     std::map<std::string, std::string> entries;
     int error = 0;
-    zip_t* zip = zip_open((root_ + "/" + rel).c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &error);
+    zip_t* zip = zip_open(root_.Path(rel).c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &error);
     if (zip == nullptr) {
       ADD_FAILURE() << "cannot open " << rel << ": " << error;
       return entries;
@@ -96,18 +56,18 @@ class ZipArchiverTest : public ::testing::Test {
   }
   mode_t ModeOf(const std::string& rel) const {
     struct stat st;
-    return ::stat((root_ + "/" + rel).c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+    return ::stat(root_.Path(rel).c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
   }
   struct stat StatOf(const std::string& rel) const {
     struct stat st = {};
-    EXPECT_EQ(::stat((root_ + "/" + rel).c_str(), &st), 0) << rel;
+    EXPECT_EQ(::stat(root_.Path(rel).c_str(), &st), 0) << rel;
     return st;
   }
   // The names of an archive's entries as stored, in their order.
   std::vector<std::string> StoredNames(const std::string& rel) const {
     std::vector<std::string> names;
     int error = 0;
-    zip_t* zip = zip_open((root_ + "/" + rel).c_str(), ZIP_RDONLY, &error);
+    zip_t* zip = zip_open(root_.Path(rel).c_str(), ZIP_RDONLY, &error);
     if (zip == nullptr) {
       ADD_FAILURE() << "cannot open " << rel << ": " << error;
       return names;
@@ -123,7 +83,7 @@ class ZipArchiverTest : public ::testing::Test {
   void WriteArchive(const std::string& rel,
                     const std::vector<std::pair<std::string, std::string>>& entries) {
     int error = 0;
-    zip_t* zip = zip_open((root_ + "/" + rel).c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    zip_t* zip = zip_open(root_.Path(rel).c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
     ASSERT_NE(zip, nullptr);
     for (const auto& [name, bytes] : entries) {
       zip_source_t* source = zip_source_buffer(zip, bytes.data(), bytes.size(), 0);
@@ -132,36 +92,14 @@ class ZipArchiverTest : public ::testing::Test {
     ASSERT_EQ(zip_close(zip), 0);
   }
 
-  // The error number `op` met in a child process whose files may not grow
-  // past `limit` bytes (0 for none).
-  static int ErrorUnderFileSizeLimit(rlim_t limit, const std::function<void()>& op) {
-    pid_t pid = ::fork();
-    if (pid == 0) {
-      ::signal(SIGXFSZ, SIG_IGN);
-      struct rlimit rl = {limit, limit};
-      if (::setrlimit(RLIMIT_FSIZE, &rl) != 0) ::_exit(250);
-      int code = 0;
-      try {
-        op();
-      } catch (const RunError& e) {
-        code = e.code();
-      }
-      ::_exit(code);
-    }
-    int status = 0;
-    EXPECT_EQ(::waitpid(pid, &status, 0), pid);
-    EXPECT_TRUE(WIFEXITED(status));
-    return WEXITSTATUS(status);
-  }
-
-  std::string root_;
+  ScratchDir root_{"zip"};
   MapEnvironment env_;
   ZipArchiver archiver_{env_, ".vestran-tmp-"};
 };
 
 TEST_F(ZipArchiverTest, NewArchiveThenOneEntryReplacedAndTheOthersKept) {
-  WriteHost("DATA/Users.dat", "users v1");
-  WriteHost("DATA/History.Dat", "history");
+  root_.Write("DATA/Users.dat", "users v1");
+  root_.Write("DATA/History.Dat", "history");
   const mode_t mask = ::umask(022);
   std::vector<ArchivedFile> added =
       archiver_.AddMatching("C:\\KORVDATA.ZAR", "C:\\DATA\\*.*").added;
@@ -174,13 +112,13 @@ TEST_F(ZipArchiverTest, NewArchiveThenOneEntryReplacedAndTheOthersKept) {
       (std::map<std::string, std::string>{{"History.Dat", "history"}, {"Users.dat", "users v1"}}));
   // A new archive gets the mode a plain create gives it.
   EXPECT_EQ(ModeOf("KORVDATA.ZAR"), 0644u);
-  EXPECT_EQ(Entries(), (std::set<std::string>{"DATA", "KORVDATA.ZAR"}));
+  EXPECT_EQ(root_.Entries(), (std::set<std::string>{"DATA", "KORVDATA.ZAR"}));
 
   // An archive that is replaced keeps its mode.
-  ASSERT_EQ(::chmod((root_ + "/KORVDATA.ZAR").c_str(), 0600), 0);
-  ::unlink((root_ + "/DATA/History.Dat").c_str());
-  WriteHost("DATA/USERS.DAT", "users v2");
-  ::unlink((root_ + "/DATA/Users.dat").c_str());
+  ASSERT_EQ(::chmod(root_.Path("KORVDATA.ZAR").c_str(), 0600), 0);
+  ::unlink(root_.Path("DATA/History.Dat").c_str());
+  root_.Write("DATA/USERS.DAT", "users v2");
+  ::unlink(root_.Path("DATA/Users.dat").c_str());
   added = archiver_.AddMatching("C:\\korvdata.zar", "C:\\DATA\\*.*").added;
   ASSERT_EQ(added.size(), 1u);
   EXPECT_EQ(added[0].name, "USERS.DAT");
@@ -189,13 +127,13 @@ TEST_F(ZipArchiverTest, NewArchiveThenOneEntryReplacedAndTheOthersKept) {
       ReadArchive("KORVDATA.ZAR"),
       (std::map<std::string, std::string>{{"History.Dat", "history"}, {"USERS.DAT", "users v2"}}));
   EXPECT_EQ(ModeOf("KORVDATA.ZAR"), 0600u);
-  EXPECT_EQ(Entries(), (std::set<std::string>{"DATA", "KORVDATA.ZAR"}));
+  EXPECT_EQ(root_.Entries(), (std::set<std::string>{"DATA", "KORVDATA.ZAR"}));
 }
 
 TEST_F(ZipArchiverTest, FailedWriteLeavesLastNightsArchiveAndNothingElse) {
-  WriteHost("DATA/Users.dat", "users v1");
+  root_.Write("DATA/Users.dat", "users v1");
   archiver_.AddMatching("C:\\KORVDATA.ZAR", "C:\\DATA\\*.*");
-  const std::string last_night = ReadHost("KORVDATA.ZAR");
+  const std::string last_night = root_.Read("KORVDATA.ZAR");
   // Files that do not compress, so that the new archive outgrows the limit.
   std::string noise(200000, '\0');
   uint32_t x = 12345;
@@ -203,14 +141,14 @@ TEST_F(ZipArchiverTest, FailedWriteLeavesLastNightsArchiveAndNothingElse) {
     x = x * 1103515245u + 12345u;
     c = static_cast<char>(x >> 24);
   }
-  WriteHost("DATA/Users.dat", noise);
+  root_.Write("DATA/Users.dat", noise);
   for (rlim_t limit : {rlim_t{0}, rlim_t{100}, rlim_t{150000}}) {
     EXPECT_EQ(ErrorUnderFileSizeLimit(
                   limit, [&] { archiver_.AddMatching("C:\\KORVDATA.ZAR", "C:\\DATA\\*.*"); }),
               kDiskWriteError)
         << limit;
-    EXPECT_EQ(ReadHost("KORVDATA.ZAR"), last_night) << limit;
-    EXPECT_EQ(Entries(), (std::set<std::string>{"DATA", "KORVDATA.ZAR"})) << limit;
+    EXPECT_EQ(root_.Read("KORVDATA.ZAR"), last_night) << limit;
+    EXPECT_EQ(root_.Entries(), (std::set<std::string>{"DATA", "KORVDATA.ZAR"})) << limit;
   }
   EXPECT_EQ(ErrorUnderFileSizeLimit(
                 1 << 20, [&] { archiver_.AddMatching("C:\\KORVDATA.ZAR", "C:\\DATA\\*.*"); }),
@@ -219,7 +157,7 @@ TEST_F(ZipArchiverTest, FailedWriteLeavesLastNightsArchiveAndNothingElse) {
 }
 
 TEST_F(ZipArchiverTest, WhatIsNoArchiveIsLeftAsItWas) {
-  WriteHost("DATA/Users.dat", "users");
+  root_.Write("DATA/Users.dat", "users");
   struct Case {
     const char* what;
     std::string bytes;
@@ -230,19 +168,19 @@ TEST_F(ZipArchiverTest, WhatIsNoArchiveIsLeftAsItWas) {
       {"text", "this is not a zip file", "open C:\\KORVDATA.ZAR: Not a zip archive"},
   };
   for (const Case& c : cases) {
-    WriteHost("KORVDATA.ZAR", c.bytes);
+    root_.Write("KORVDATA.ZAR", c.bytes);
     try {
       archiver_.AddMatching("C:\\KORVDATA.ZAR", "C:\\DATA\\*.*");
       ADD_FAILURE() << c.what << " was taken for an archive";
     } catch (const RunError& e) {
       EXPECT_EQ(e.where(), c.report) << c.what;
     }
-    EXPECT_EQ(ReadHost("KORVDATA.ZAR"), c.bytes) << c.what;
-    EXPECT_EQ(Entries(), (std::set<std::string>{"DATA", "KORVDATA.ZAR"})) << c.what;
+    EXPECT_EQ(root_.Read("KORVDATA.ZAR"), c.bytes) << c.what;
+    EXPECT_EQ(root_.Entries(), (std::set<std::string>{"DATA", "KORVDATA.ZAR"})) << c.what;
   }
   // A directory in the archive's place is named as such.
-  ::unlink((root_ + "/KORVDATA.ZAR").c_str());
-  ASSERT_EQ(::mkdir((root_ + "/KORVDATA.ZAR").c_str(), 0755), 0);
+  ::unlink(root_.Path("KORVDATA.ZAR").c_str());
+  ASSERT_EQ(::mkdir(root_.Path("KORVDATA.ZAR").c_str(), 0755), 0);
   try {
     archiver_.AddMatching("C:\\KORVDATA.ZAR", "C:\\DATA\\*.*");
     ADD_FAILURE() << "a directory was taken for an archive";
@@ -250,10 +188,10 @@ TEST_F(ZipArchiverTest, WhatIsNoArchiveIsLeftAsItWas) {
     EXPECT_EQ(e.code(), kAccessDenied);
     EXPECT_EQ(e.where(), "open C:\\KORVDATA.ZAR: a directory stands where the archive belongs");
   }
-  ::rmdir((root_ + "/KORVDATA.ZAR").c_str());
+  ::rmdir(root_.Path("KORVDATA.ZAR").c_str());
   // Nothing to add and no archive yet: none is made.
   EXPECT_TRUE(archiver_.AddMatching("C:\\KORVDATA.ZAR", "C:\\DATA\\*.NONE").added.empty());
-  EXPECT_EQ(Entries(), std::set<std::string>{"DATA"});
+  EXPECT_EQ(root_.Entries(), std::set<std::string>{"DATA"});
 }
 
 // The archive grants its group and others only what every file added
@@ -281,37 +219,37 @@ TEST_F(ZipArchiverTest, ArchiveIsNoMoreReadableThanWhatItHolds) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    RemoveTree(root_ + "/DATA");
-    ASSERT_EQ(::mkdir((root_ + "/DATA").c_str(), 0755), 0);
-    ::unlink((root_ + "/KORVDATA.ZAR").c_str());
+    root_.Remove("DATA");
+    ASSERT_EQ(::mkdir(root_.Path("DATA").c_str(), 0755), 0);
+    ::unlink(root_.Path("KORVDATA.ZAR").c_str());
     for (size_t k = 0; k < c.files.size(); ++k) {
       const std::string rel = "DATA/F" + std::to_string(k) + ".DAT";
-      WriteHost(rel, "file " + std::to_string(k));
-      ASSERT_EQ(::chmod((root_ + "/" + rel).c_str(), c.files[k]), 0);
+      root_.Write(rel, "file " + std::to_string(k));
+      ASSERT_EQ(::chmod(root_.Path(rel).c_str(), c.files[k]), 0);
     }
     if (c.older != 0) {
       WriteArchive("KORVDATA.ZAR", {{"OLD.TXT", "kept"}});
-      ASSERT_EQ(::chmod((root_ + "/KORVDATA.ZAR").c_str(), c.older), 0);
+      ASSERT_EQ(::chmod(root_.Path("KORVDATA.ZAR").c_str(), c.older), 0);
     }
     const mode_t mask = ::umask(c.umask);
     archiver_.AddMatching("C:\\KORVDATA.ZAR", "C:\\DATA\\*.*");
     ::umask(mask);
     EXPECT_EQ(ModeOf("KORVDATA.ZAR"), c.expected);
     EXPECT_EQ(ReadArchive("KORVDATA.ZAR").size(), c.files.size() + (c.older != 0 ? 1 : 0));
-    EXPECT_EQ(Entries(), (std::set<std::string>{"DATA", "KORVDATA.ZAR"}));
+    EXPECT_EQ(root_.Entries(), (std::set<std::string>{"DATA", "KORVDATA.ZAR"}));
   }
 }
 
 // Each entry records its file's Unix mode, as libzip's own file source
 // records it, so that an unzip on Linux gives the file back as it was.
 TEST_F(ZipArchiverTest, EntriesKeepTheirFilesModes) {
-  WriteHost("DATA/Users.dat", "users");
-  WriteHost("DATA/Readme.txt", "read me");
-  ASSERT_EQ(::chmod((root_ + "/DATA/Users.dat").c_str(), 0600), 0);
-  ASSERT_EQ(::chmod((root_ + "/DATA/Readme.txt").c_str(), 0444), 0);
+  root_.Write("DATA/Users.dat", "users");
+  root_.Write("DATA/Readme.txt", "read me");
+  ASSERT_EQ(::chmod(root_.Path("DATA/Users.dat").c_str(), 0600), 0);
+  ASSERT_EQ(::chmod(root_.Path("DATA/Readme.txt").c_str(), 0444), 0);
   archiver_.AddMatching("C:\\KORVDATA.ZAR", "C:\\DATA\\*.*");
   int error = 0;
-  zip_t* zip = zip_open((root_ + "/KORVDATA.ZAR").c_str(), ZIP_RDONLY, &error);
+  zip_t* zip = zip_open(root_.Path("KORVDATA.ZAR").c_str(), ZIP_RDONLY, &error);
   ASSERT_NE(zip, nullptr);
   std::map<std::string, std::pair<int, uint32_t>> attributes;
   for (zip_int64_t i = 0; i < zip_get_num_entries(zip, 0); ++i) {
@@ -330,11 +268,11 @@ TEST_F(ZipArchiverTest, EntriesKeepTheirFilesModes) {
 // Run as root, the new archive takes the older one's owner and group.
 TEST_F(ZipArchiverTest, ReplacedArchiveKeepsItsOwnerAndGroup) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to give a file away";
-  WriteHost("DATA/Users.dat", "users");
-  ASSERT_EQ(::chmod((root_ + "/DATA/Users.dat").c_str(), 0640), 0);
+  root_.Write("DATA/Users.dat", "users");
+  ASSERT_EQ(::chmod(root_.Path("DATA/Users.dat").c_str(), 0640), 0);
   WriteArchive("KORVDATA.ZAR", {{"OLD.TXT", "kept"}});
-  ASSERT_EQ(::chown((root_ + "/KORVDATA.ZAR").c_str(), 65534, 65534), 0);
-  ASSERT_EQ(::chmod((root_ + "/KORVDATA.ZAR").c_str(), 0664), 0);
+  ASSERT_EQ(::chown(root_.Path("KORVDATA.ZAR").c_str(), 65534, 65534), 0);
+  ASSERT_EQ(::chmod(root_.Path("KORVDATA.ZAR").c_str(), 0664), 0);
   archiver_.AddMatching("C:\\KORVDATA.ZAR", "C:\\DATA\\*.*");
   struct stat st = StatOf("KORVDATA.ZAR");
   EXPECT_EQ(st.st_uid, 65534u);
@@ -347,11 +285,11 @@ TEST_F(ZipArchiverTest, ReplacedArchiveKeepsItsOwnerAndGroup) {
 // makes one that grants its group nothing: its own group could be anyone's.
 TEST_F(ZipArchiverTest, ArchiveWhoseGroupCannotBeKeptGrantsItsGroupNothing) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to play another account";
-  ASSERT_EQ(::chmod(root_.c_str(), 0777), 0);
-  WriteHost("DATA/Users.dat", "users");
-  ASSERT_EQ(::chmod((root_ + "/DATA/Users.dat").c_str(), 0644), 0);
+  ASSERT_EQ(::chmod(root_.path().c_str(), 0777), 0);
+  root_.Write("DATA/Users.dat", "users");
+  ASSERT_EQ(::chmod(root_.Path("DATA/Users.dat").c_str(), 0644), 0);
   WriteArchive("KORVDATA.ZAR", {{"OLD.TXT", "kept"}});
-  ASSERT_EQ(::chmod((root_ + "/KORVDATA.ZAR").c_str(), 0664), 0);  // root's
+  ASSERT_EQ(::chmod(root_.Path("KORVDATA.ZAR").c_str(), 0664), 0);  // root's
   pid_t pid = ::fork();
   if (pid == 0) {
     int code = 0;
@@ -386,10 +324,10 @@ std::string OwnerName(uid_t uid) {
 // reported, however harmless its target.
 TEST_F(ZipArchiverTest, LinksOfOtherAccountsAreLeftOut) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to give links away";
-  ASSERT_EQ(::mkdir((root_ + "/OUTSIDE").c_str(), 0700), 0);
-  WriteHost("OUTSIDE/SECRET", "not for the archive");
-  ASSERT_EQ(::chmod((root_ + "/OUTSIDE/SECRET").c_str(), 0600), 0);
-  ASSERT_EQ(::mkfifo((root_ + "/OUTSIDE/PIPE").c_str(), 0666), 0);
+  ASSERT_EQ(::mkdir(root_.Path("OUTSIDE").c_str(), 0700), 0);
+  root_.Write("OUTSIDE/SECRET", "not for the archive");
+  ASSERT_EQ(::chmod(root_.Path("OUTSIDE/SECRET").c_str(), 0600), 0);
+  ASSERT_EQ(::mkfifo(root_.Path("OUTSIDE/PIPE").c_str(), 0666), 0);
   struct Case {
     const char* what;
     uid_t directory_owner;
@@ -407,14 +345,14 @@ TEST_F(ZipArchiverTest, LinksOfOtherAccountsAreLeftOut) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    RemoveTree(root_ + "/DATA");
-    ::unlink((root_ + "/KORVDATA.ZAR").c_str());
-    ASSERT_EQ(::mkdir((root_ + "/DATA").c_str(), 0755), 0);
-    WriteHost("DATA/Users.dat", "users");
-    const std::string link = root_ + "/DATA/GENERAL.MSG";
-    ASSERT_EQ(::symlink((root_ + "/OUTSIDE/" + c.target).c_str(), link.c_str()), 0);
+    root_.Remove("DATA");
+    ::unlink(root_.Path("KORVDATA.ZAR").c_str());
+    ASSERT_EQ(::mkdir(root_.Path("DATA").c_str(), 0755), 0);
+    root_.Write("DATA/Users.dat", "users");
+    const std::string link = root_.Path("DATA/GENERAL.MSG");
+    ASSERT_EQ(::symlink((root_.Path("OUTSIDE/") + c.target).c_str(), link.c_str()), 0);
     ASSERT_EQ(::lchown(link.c_str(), c.link_owner, c.link_owner), 0);
-    ASSERT_EQ(::chown((root_ + "/DATA").c_str(), c.directory_owner, c.directory_owner), 0);
+    ASSERT_EQ(::chown(root_.Path("DATA").c_str(), c.directory_owner, c.directory_owner), 0);
 
     ArchiveResult result = archiver_.AddMatching("C:\\KORVDATA.ZAR", "C:\\DATA\\*.*");
     std::map<std::string, std::string> entries = ReadArchive("KORVDATA.ZAR");
@@ -434,18 +372,18 @@ TEST_F(ZipArchiverTest, LinksOfOtherAccountsAreLeftOut) {
       EXPECT_EQ(out.cause, "a symbolic link owned by " + OwnerName(c.link_owner));
       EXPECT_FALSE(out.removed);
     }
-    EXPECT_EQ(ReadHost("OUTSIDE/SECRET"), "not for the archive");
+    EXPECT_EQ(root_.Read("OUTSIDE/SECRET"), "not for the archive");
   }
 }
 
 // What is not a regular file is passed over without a word, and without
 // being opened: a FIFO would otherwise hang the run.
 TEST_F(ZipArchiverTest, WhatIsNoRegularFileIsPassedOver) {
-  WriteHost("DATA/Users.dat", "users");
-  ASSERT_EQ(::mkfifo((root_ + "/DATA/PIPE.DAT").c_str(), 0666), 0);
-  ASSERT_EQ(::mkdir((root_ + "/DATA/SUB.DIR").c_str(), 0755), 0);
-  ASSERT_EQ(::symlink("PIPE.DAT", (root_ + "/DATA/TOPIPE.DAT").c_str()), 0);
-  ASSERT_EQ(::symlink("NOWHERE", (root_ + "/DATA/DANGLING.DAT").c_str()), 0);
+  root_.Write("DATA/Users.dat", "users");
+  ASSERT_EQ(::mkfifo(root_.Path("DATA/PIPE.DAT").c_str(), 0666), 0);
+  ASSERT_EQ(::mkdir(root_.Path("DATA/SUB.DIR").c_str(), 0755), 0);
+  ASSERT_EQ(::symlink("PIPE.DAT", root_.Path("DATA/TOPIPE.DAT").c_str()), 0);
+  ASSERT_EQ(::symlink("NOWHERE", root_.Path("DATA/DANGLING.DAT").c_str()), 0);
   ArchiveResult result = archiver_.AddMatching("C:\\KORVDATA.ZAR", "C:\\DATA\\*.*");
   EXPECT_TRUE(result.left_out.empty());
   ASSERT_EQ(result.added.size(), 1u);
@@ -485,7 +423,7 @@ TEST_F(ZipArchiverTest, NamesDosCannotHoldAreLeftOutAndRemoved) {
       {"SUB/FINE.TXT", true},
       {"..FINE..TXT", true},
   };
-  for (const Name& file : files) WriteHost("DATA/" + file.name, "bytes of " + file.name);
+  for (const Name& file : files) root_.Write("DATA/" + file.name, "bytes of " + file.name);
   std::vector<std::pair<std::string, std::string>> last_night;
   for (const Name& entry : older) last_night.push_back({entry.name, "old " + entry.name});
   WriteArchive("KORVDATA.ZAR", last_night);
@@ -622,12 +560,12 @@ TEST_F(ZipArchiverTest, EntryKeptWhenSizeTimeAndCrcMatchAndReplacedOtherwise) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    RemoveTree(root_ + "/DATA");
-    ASSERT_EQ(::mkdir((root_ + "/DATA").c_str(), 0755), 0);
+    root_.Remove("DATA");
+    ASSERT_EQ(::mkdir(root_.Path("DATA").c_str(), 0755), 0);
     // Last night's archive: the entry stored, with the file's old time.
     {
       int error = 0;
-      zip_t* zip = zip_open((root_ + "/KORVDATA.ZAR").c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+      zip_t* zip = zip_open(root_.Path("KORVDATA.ZAR").c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
       ASSERT_NE(zip, nullptr);
       zip_source_t* source = zip_source_buffer(zip, bytes.data(), bytes.size(), 0);
       const zip_int64_t index = zip_file_add(zip, "USERS.DAT", source, 0);
@@ -639,8 +577,8 @@ TEST_F(ZipArchiverTest, EntryKeptWhenSizeTimeAndCrcMatchAndReplacedOtherwise) {
       ASSERT_GE(zip_file_add(zip, "OTHER.TXT", source, 0), 0);
       ASSERT_EQ(zip_close(zip), 0);
     }
-    WriteHost("DATA/" + c.file_name, c.file_bytes);
-    const std::string host = root_ + "/DATA/" + c.file_name;
+    root_.Write("DATA/" + c.file_name, c.file_bytes);
+    const std::string host = root_.Path("DATA/") + c.file_name;
     const struct timespec times[2] = {{c.file_time, 0}, {c.file_time, 0}};
     ASSERT_EQ(::utimensat(AT_FDCWD, host.c_str(), times, 0), 0);
     const struct stat before = StatOf("KORVDATA.ZAR");
@@ -652,7 +590,7 @@ TEST_F(ZipArchiverTest, EntryKeptWhenSizeTimeAndCrcMatchAndReplacedOtherwise) {
     EXPECT_EQ(result.added[0].size, c.file_bytes.size());
     EXPECT_EQ(result.added[0].kept, c.kept);
     EXPECT_EQ(result.added[0].replaced, !c.kept);
-    std::vector<EntryFacts> facts = FactsOf(root_ + "/KORVDATA.ZAR");
+    std::vector<EntryFacts> facts = FactsOf(root_.Path("KORVDATA.ZAR"));
     ASSERT_EQ(facts.size(), 2u);
     EXPECT_EQ(facts[0].name, c.stored_name);
     EXPECT_EQ(facts[1].name, "OTHER.TXT");
@@ -670,8 +608,8 @@ TEST_F(ZipArchiverTest, EntryKeptWhenSizeTimeAndCrcMatchAndReplacedOtherwise) {
       EXPECT_EQ(facts[0].mtime, c.file_time - c.file_time % 2);
       EXPECT_NE(after.st_ino, before.st_ino);
     }
-    EXPECT_TRUE(UnzipTests(root_ + "/KORVDATA.ZAR"));
-    EXPECT_EQ(Entries(), (std::set<std::string>{"DATA", "KORVDATA.ZAR"}));
+    EXPECT_TRUE(UnzipTests(root_.Path("KORVDATA.ZAR")));
+    EXPECT_EQ(root_.Entries(), (std::set<std::string>{"DATA", "KORVDATA.ZAR"}));
   }
 }
 
@@ -680,12 +618,12 @@ TEST_F(ZipArchiverTest, EntryKeptWhenSizeTimeAndCrcMatchAndReplacedOtherwise) {
 // narrows its mode all the same.  A new file, or an entry that must go,
 // writes it again.
 TEST_F(ZipArchiverTest, ArchiveWhereNothingChangedIsNotWrittenAgain) {
-  WriteHost("DATA/Users.dat", MailText(300000, 2));
-  WriteHost("DATA/History.Dat", "history");
-  WriteHost("DATA/Empty.dat", "");
+  root_.Write("DATA/Users.dat", MailText(300000, 2));
+  root_.Write("DATA/History.Dat", "history");
+  root_.Write("DATA/Empty.dat", "");
   const mode_t mask = ::umask(022);
   archiver_.AddMatching("C:\\KORVDATA.ZAR", "C:\\DATA\\*.*");
-  const std::string first = ReadHost("KORVDATA.ZAR");
+  const std::string first = root_.Read("KORVDATA.ZAR");
   struct stat before = StatOf("KORVDATA.ZAR");
   EXPECT_EQ(before.st_mode & 07777, 0644u);
 
@@ -696,16 +634,16 @@ TEST_F(ZipArchiverTest, ArchiveWhereNothingChangedIsNotWrittenAgain) {
   EXPECT_EQ(after.st_ino, before.st_ino);
   EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
   EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
-  EXPECT_EQ(ReadHost("KORVDATA.ZAR"), first);
+  EXPECT_EQ(root_.Read("KORVDATA.ZAR"), first);
 
-  ASSERT_EQ(::chmod((root_ + "/DATA/History.Dat").c_str(), 0600), 0);
+  ASSERT_EQ(::chmod(root_.Path("DATA/History.Dat").c_str(), 0600), 0);
   archiver_.AddMatching("C:\\KORVDATA.ZAR", "C:\\DATA\\*.*");
   after = StatOf("KORVDATA.ZAR");
   EXPECT_EQ(after.st_ino, before.st_ino);
   EXPECT_EQ(after.st_mode & 07777, 0600u);
-  EXPECT_EQ(ReadHost("KORVDATA.ZAR"), first);
+  EXPECT_EQ(root_.Read("KORVDATA.ZAR"), first);
 
-  WriteHost("DATA/New.dat", "new");
+  root_.Write("DATA/New.dat", "new");
   result = archiver_.AddMatching("C:\\KORVDATA.ZAR", "C:\\DATA\\*.*");
   ASSERT_EQ(result.added.size(), 4u);
   EXPECT_FALSE(result.added[2].kept);
@@ -714,19 +652,19 @@ TEST_F(ZipArchiverTest, ArchiveWhereNothingChangedIsNotWrittenAgain) {
   EXPECT_EQ(ModeOf("KORVDATA.ZAR"), 0600u);
   ::umask(mask);
   EXPECT_EQ(ReadArchive("KORVDATA.ZAR").size(), 4u);
-  EXPECT_EQ(Entries(), (std::set<std::string>{"DATA", "KORVDATA.ZAR"}));
+  EXPECT_EQ(root_.Entries(), (std::set<std::string>{"DATA", "KORVDATA.ZAR"}));
 }
 
 // A year DOS cannot hold is 1980 in the entry, as libzip writes it: such a
 // file is kept on the next night all the same.
 TEST_F(ZipArchiverTest, FileOlderThanDosIsKeptToo) {
-  WriteHost("DATA/OLD.DAT", "written in 1975");
+  root_.Write("DATA/OLD.DAT", "written in 1975");
   const struct timespec times[2] = {{170000000, 0}, {170000000, 0}};
-  ASSERT_EQ(::utimensat(AT_FDCWD, (root_ + "/DATA/OLD.DAT").c_str(), times, 0), 0);
+  ASSERT_EQ(::utimensat(AT_FDCWD, root_.Path("DATA/OLD.DAT").c_str(), times, 0), 0);
   EXPECT_FALSE(archiver_.AddMatching("C:\\KORVDATA.ZAR", "C:\\DATA\\*.*").added.at(0).kept);
   EXPECT_TRUE(archiver_.AddMatching("C:\\KORVDATA.ZAR", "C:\\DATA\\*.*").added.at(0).kept);
   struct tm local;
-  const time_t stored = FactsOf(root_ + "/KORVDATA.ZAR").at(0).mtime;
+  const time_t stored = FactsOf(root_.Path("KORVDATA.ZAR")).at(0).mtime;
   ASSERT_NE(::localtime_r(&stored, &local), nullptr);
   EXPECT_EQ(local.tm_year, 80);
 }
@@ -755,23 +693,23 @@ TEST_F(ZipArchiverTest, OneThreadAndManyThreadsMakeTheSameArchive) {
       {"ONE.MSG", "x"},
       {"TEXT.MSG", MailText(100000, 8) + noise(1 << 20, 9)},
   };
-  for (const auto& [name, bytes] : files) WriteHost("DATA/" + name, bytes);
+  for (const auto& [name, bytes] : files) root_.Write("DATA/" + name, bytes);
   std::map<std::string, std::vector<EntryFacts>> facts;
   std::map<std::string, std::string> archives;
   for (const char* threads : {"1", "3", "64"}) {
     MapEnvironment env;
-    env.Set("VESTRAN_DRIVE_C", root_);
+    env.Set("VESTRAN_DRIVE_C", root_.path());
     env.Set("VESTRAN_THREADS", threads);
     ZipArchiver archiver(env, ".vestran-tmp-");
-    ::unlink((root_ + "/KORVDATA.ZAR").c_str());
+    ::unlink(root_.Path("KORVDATA.ZAR").c_str());
     ArchiveResult result = archiver.AddMatching("C:\\KORVDATA.ZAR", "C:\\DATA\\*.*");
     EXPECT_TRUE(result.warnings.empty());
     ASSERT_EQ(result.added.size(), files.size());
-    facts[threads] = FactsOf(root_ + "/KORVDATA.ZAR");
-    archives[threads] = ReadHost("KORVDATA.ZAR");
+    facts[threads] = FactsOf(root_.Path("KORVDATA.ZAR"));
+    archives[threads] = root_.Read("KORVDATA.ZAR");
     EXPECT_EQ(ReadArchive("KORVDATA.ZAR"), files) << threads;
-    EXPECT_TRUE(UnzipTests(root_ + "/KORVDATA.ZAR")) << threads;
-    EXPECT_EQ(Entries(), (std::set<std::string>{"DATA", "KORVDATA.ZAR"}));
+    EXPECT_TRUE(UnzipTests(root_.Path("KORVDATA.ZAR"))) << threads;
+    EXPECT_EQ(root_.Entries(), (std::set<std::string>{"DATA", "KORVDATA.ZAR"}));
   }
   for (const char* threads : {"3", "64"}) {
     EXPECT_EQ(facts[threads], facts["1"]) << threads;
@@ -793,10 +731,10 @@ TEST_F(ZipArchiverTest, OneThreadAndManyThreadsMakeTheSameArchive) {
 // this one are alike.
 TEST_F(ZipArchiverTest, OneBlockIsDeflatedAsLibzipDeflatesIt) {
   const std::string bytes = MailText(200000, 10);
-  WriteHost("DATA/AREA.MSG", bytes);
+  root_.Write("DATA/AREA.MSG", bytes);
   archiver_.AddMatching("C:\\KORVDATA.ZAR", "C:\\DATA\\*.*");
   int error = 0;
-  const std::string other = root_ + "/LIBZIP.ZIP";
+  const std::string other = root_.Path("LIBZIP.ZIP");
   zip_t* zip = zip_open(other.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
   ASSERT_NE(zip, nullptr);
   ASSERT_GE(zip_file_add(zip, "AREA.MSG", zip_source_buffer(zip, bytes.data(), bytes.size(), 0), 0),
@@ -815,7 +753,7 @@ TEST_F(ZipArchiverTest, OneBlockIsDeflatedAsLibzipDeflatesIt) {
     zip_close(z);
     return data;
   };
-  EXPECT_TRUE(compressed(root_ + "/KORVDATA.ZAR") == compressed(other));
+  EXPECT_TRUE(compressed(root_.Path("KORVDATA.ZAR")) == compressed(other));
 }
 
 // A file that another program rewrites while it is archived, to other
@@ -834,10 +772,10 @@ TEST_F(ZipArchiverTest, FileChangingWhileReadNeverGivesABrokenEntry) {
   };
   const std::vector<std::string> states = {state(3 << 20, 11), state(500000, 12),
                                            state((2 << 20) + 7, 13), ""};
-  WriteHost("DATA/AREA.MSG", states[0]);
+  root_.Write("DATA/AREA.MSG", states[0]);
   std::atomic<bool> stop{false};
   std::thread writer([&] {
-    const std::string path = root_ + "/DATA/AREA.MSG";
+    const std::string path = root_.Path("DATA/AREA.MSG");
     for (size_t k = 1; !stop.load(); ++k) {
       const std::string& bytes = states[k % states.size()];
       const int fd = ::open(path.c_str(), O_WRONLY);
@@ -851,10 +789,10 @@ TEST_F(ZipArchiverTest, FileChangingWhileReadNeverGivesABrokenEntry) {
   });
   std::set<size_t> sizes;
   for (int night = 0; night < 25; ++night) {
-    ::unlink((root_ + "/KORVDATA.ZAR").c_str());
+    ::unlink(root_.Path("KORVDATA.ZAR").c_str());
     archiver_.AddMatching("C:\\KORVDATA.ZAR", "C:\\DATA\\*.*");
     int error = 0;
-    zip_t* zip = zip_open((root_ + "/KORVDATA.ZAR").c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &error);
+    zip_t* zip = zip_open(root_.Path("KORVDATA.ZAR").c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &error);
     ASSERT_NE(zip, nullptr) << error;
     zip_stat_t st;
     ASSERT_EQ(zip_stat_index(zip, 0, 0, &st), 0);
@@ -877,9 +815,9 @@ TEST_F(ZipArchiverTest, FileChangingWhileReadNeverGivesABrokenEntry) {
 // VESTRAN_THREADS that says no number is reported once, and the backup
 // goes on on every core.
 TEST_F(ZipArchiverTest, BadThreadCountIsReportedOnce) {
-  WriteHost("DATA/Users.dat", "users");
+  root_.Write("DATA/Users.dat", "users");
   MapEnvironment env;
-  env.Set("VESTRAN_DRIVE_C", root_);
+  env.Set("VESTRAN_DRIVE_C", root_.path());
   env.Set("VESTRAN_THREADS", "four");
   ZipArchiver archiver(env, ".vestran-tmp-");
   EXPECT_EQ(archiver.threads(), UsableCores());

@@ -55,6 +55,8 @@ std::string ScratchDir::Read(const std::string& relative) const {
   return bytes.str();
 }
 
+void ScratchDir::Remove(const std::string& relative) const { RemoveTree(Path(relative)); }
+
 bool ScratchDir::Exists(const std::string& relative) const {
   struct stat st;
   return ::lstat(Path(relative).c_str(), &st) == 0;

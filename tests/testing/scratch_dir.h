@@ -28,6 +28,8 @@ class ScratchDir {
   std::string Read(const std::string& relative) const;
   // Whether anything of that name is there (a dangling link counts).
   bool Exists(const std::string& relative) const;
+  // Removes a file, or a directory with everything in it, below it.
+  void Remove(const std::string& relative) const;
   // The names in a directory below it ("" for itself), without "." and "..".
   std::set<std::string> Entries(const std::string& relative = "") const;
 
