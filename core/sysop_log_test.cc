@@ -4,6 +4,7 @@
 
 #include "fixtures/record_writers.h"
 #include "platform/error.h"
+#include "tests/testing/error_probes.h"
 #include "tests/testing/fake_bbs.h"
 
 namespace vestran {
@@ -16,15 +17,6 @@ using testing::kSysopLog;
 const std::string kExisting = "BBS line\r\n";
 const std::string kStartLine = "|15[VESTRAN 1.8\xE1   ] Started on 08/14/94 @ 09:05:03\r\n";
 const std::string kHead = "[VESTRAN 1.8\xE1   ] Started on 08/14/94 @ ";
-
-int ErrorOf(const std::function<void()>& op) {
-  try {
-    op();
-  } catch (const RunError& e) {
-    return e.code();
-  }
-  return 0;
-}
 
 TEST(TimeStampTest, TwoDigitsForEveryField) {
   struct Case {

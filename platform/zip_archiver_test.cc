@@ -16,6 +16,7 @@
 #include <set>
 #include <thread>
 
+#include "fixtures/mail_text.h"
 #include "platform/error.h"
 #include "platform/worker_threads.h"
 #include "tests/testing/error_probes.h"
@@ -500,25 +501,6 @@ std::vector<EntryFacts> FactsOf(const std::string& path) {
   }
   zip_close(zip);
   return facts;
-}
-
-// Text that compresses about as mail does, `size` bytes of it: words of
-// two to four syllables, in lines.
-std::string MailText(size_t size, uint32_t seed) {
-  static const char* const kSyllables[] = {"ba", "con", "de", "er", "fi", "go", "ha", "in",
-                                           "jo", "ka",  "le", "mo", "na", "or", "pe", "ra"};
-  std::string text;
-  uint32_t x = seed;
-  auto next = [&x] {
-    x = x * 1103515245u + 12345u;
-    return x >> 16;
-  };
-  while (text.size() < size) {
-    for (uint32_t k = 0, parts = 2 + next() % 3; k < parts; ++k) text += kSyllables[next() % 16];
-    text += next() % 11 == 0 ? "\r\n" : " ";
-  }
-  text.resize(size);
-  return text;
 }
 
 // `unzip -t` of an archive, where unzip is there: true when it finds no

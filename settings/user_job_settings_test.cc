@@ -4,21 +4,13 @@
 #include "platform/error.h"
 #include "settings/bonus_settings.h"
 #include "settings/rank_table.h"
+#include "tests/testing/error_probes.h"
 #include "tests/testing/fakes.h"
 
 namespace vestran {
 namespace {
 
 using testing::FakeFileSystem;
-
-int ErrorOf(const std::function<void()>& read) {
-  try {
-    read();
-  } catch (const RunError& e) {
-    return e.code();
-  }
-  return 0;
-}
 
 TEST(BonusSettingsTest, ReadsBothAmounts) {
   struct Case {

@@ -20,31 +20,13 @@
 #include <thread>
 #include <vector>
 
+#include "fixtures/mail_text.h"
 #include "tests/e2e/e2e_harness.h"
 
 namespace vestran::e2e {
 namespace {
 
 const char* const kArchives[] = {"KORVDATA.ZAR", "KORVLOGS.ZAR", "KORVMSGS.ZAR"};
-
-// Text that compresses about as mail does: words of two to four
-// syllables, in lines of CR LF.
-std::string MailText(size_t size, uint32_t seed) {
-  static const char* const kSyllables[] = {"ba", "con", "de", "er", "fi", "go", "ha", "in",
-                                           "jo", "ka",  "le", "mo", "na", "or", "pe", "ra"};
-  std::string text;
-  uint32_t x = seed;
-  auto next = [&x] {
-    x = x * 1103515245u + 12345u;
-    return x >> 16;
-  };
-  while (text.size() < size) {
-    for (uint32_t k = 0, parts = 2 + next() % 3; k < parts; ++k) text += kSyllables[next() % 16];
-    text += next() % 11 == 0 ? "\r\n" : " ";
-  }
-  text.resize(size);
-  return text;
-}
 
 // Bytes that do not compress, and so deflate fast.
 std::string Noise(size_t size, uint32_t x) {
