@@ -27,8 +27,8 @@
 #include "bbsdata/user_file.h"
 #include "bbsdata/user_record.h"
 #include "console/screen.h"
-#include "jobs/bonus.h"
 #include "platform/cp437.h"
+#include "platform/dos_path.h"
 #include "platform/environment.h"
 #include "platform/error.h"
 #include "platform/keyboard.h"
@@ -149,11 +149,11 @@ std::optional<vestran::CallerDetails> FindUser(const std::string& name, const st
   const vestran::ConfigRecord config = vestran::ReadConfigRecord(fs, bbs_dir);
   const std::string users = config.DataPath() + vestran::kUserFileName;
   vestran::UserFileReader reader(fs, users);
-  const std::string wanted = vestran::LuckyName(name);
+  const std::string wanted = vestran::AsciiUpper(name);
   vestran::UserRecord user;
   while (!reader.AtEnd()) {
     reader.ReadNext(user);
-    if (vestran::LuckyName(user.Name()) == wanted) {
+    if (vestran::AsciiUpper(user.Name()) == wanted) {
       reader.Close();
       return vestran::CallerDetails{user.Name(), std::to_string(user.SecurityLevel()),
                                     std::to_string(user.Credits())};
