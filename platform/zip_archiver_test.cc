@@ -21,6 +21,7 @@
 #include "platform/worker_threads.h"
 #include "tests/testing/error_probes.h"
 #include "tests/testing/scratch_dir.h"
+#include "tests/testing/zip_files.h"
 
 namespace vestran {
 namespace {
@@ -36,24 +37,7 @@ class ZipArchiverTest : public ::testing::Test {
 
   // The entries of an archive: name -> contents.
   std::map<std::string, std::string> ReadArchive(const std::string& rel) const {
-    std::map<std::string, std::string> entries;
-    int error = 0;
-    zip_t* zip = zip_open(root_.Path(rel).c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &error);
-    if (zip == nullptr) {
-      ADD_FAILURE() << "cannot open " << rel << ": " << error;
-      return entries;
-    }
-    for (zip_int64_t i = 0; i < zip_get_num_entries(zip, 0); ++i) {
-      zip_stat_t st;
-      zip_stat_index(zip, static_cast<zip_uint64_t>(i), 0, &st);
-      std::string bytes(st.size, '\0');
-      zip_file_t* file = zip_fopen_index(zip, static_cast<zip_uint64_t>(i), 0);
-      EXPECT_EQ(zip_fread(file, bytes.data(), st.size), static_cast<zip_int64_t>(st.size));
-      zip_fclose(file);
-      entries[st.name] = bytes;
-    }
-    zip_close(zip);
-    return entries;
+    return ReadZipEntries(root_.Path(rel));
   }
   mode_t ModeOf(const std::string& rel) const {
     struct stat st;
@@ -83,14 +67,7 @@ class ZipArchiverTest : public ::testing::Test {
   // 437, no UTF-8 flag), as a DOS zip or a hostile one writes it.
   void WriteArchive(const std::string& rel,
                     const std::vector<std::pair<std::string, std::string>>& entries) {
-    int error = 0;
-    zip_t* zip = zip_open(root_.Path(rel).c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
-    ASSERT_NE(zip, nullptr);
-    for (const auto& [name, bytes] : entries) {
-      zip_source_t* source = zip_source_buffer(zip, bytes.data(), bytes.size(), 0);
-      ASSERT_GE(zip_file_add(zip, name.c_str(), source, ZIP_FL_ENC_CP437), 0) << name;
-    }
-    ASSERT_EQ(zip_close(zip), 0);
+    WriteZip(root_.Path(rel), entries);
   }
 
   ScratchDir root_{"zip"};
@@ -503,14 +480,6 @@ std::vector<EntryFacts> FactsOf(const std::string& path) {
   return facts;
 }
 
-// `unzip -t` of an archive, where unzip is there: true when it finds no
-// fault.
-bool UnzipTests(const std::string& path) {
-  if (::access("/usr/bin/unzip", X_OK) != 0) return true;
-  const std::string command = "/usr/bin/unzip -tq '" + path + "' >/dev/null 2>&1";
-  return std::system(command.c_str()) == 0;
-}
-
 // A file that already stands in the archive with its size, time and CRC is
 // kept as it is: its entry is not compressed again (an entry stored, not
 // deflated, stays stored).  Any difference of the three replaces it, and
@@ -590,7 +559,7 @@ TEST_F(ZipArchiverTest, EntryKeptWhenSizeTimeAndCrcMatchAndReplacedOtherwise) {
       EXPECT_EQ(facts[0].mtime, c.file_time - c.file_time % 2);
       EXPECT_NE(after.st_ino, before.st_ino);
     }
-    EXPECT_TRUE(UnzipTests(root_.Path("KORVDATA.ZAR")));
+    EXPECT_TRUE(UnzipFindsNoFault(root_.Path("KORVDATA.ZAR")));
     EXPECT_EQ(root_.Entries(), (std::set<std::string>{"DATA", "KORVDATA.ZAR"}));
   }
 }
@@ -690,7 +659,7 @@ TEST_F(ZipArchiverTest, OneThreadAndManyThreadsMakeTheSameArchive) {
     facts[threads] = FactsOf(root_.Path("KORVDATA.ZAR"));
     archives[threads] = root_.Read("KORVDATA.ZAR");
     EXPECT_EQ(ReadArchive("KORVDATA.ZAR"), files) << threads;
-    EXPECT_TRUE(UnzipTests(root_.Path("KORVDATA.ZAR"))) << threads;
+    EXPECT_TRUE(UnzipFindsNoFault(root_.Path("KORVDATA.ZAR"))) << threads;
     EXPECT_EQ(root_.Entries(), (std::set<std::string>{"DATA", "KORVDATA.ZAR"}));
   }
   for (const char* threads : {"3", "64"}) {

@@ -16,53 +16,12 @@
 #include <vector>
 
 #include "tests/e2e/e2e_harness.h"
+#include "tests/testing/zip_files.h"
 
 namespace vestran::e2e {
 namespace {
 
 const std::string kUsers = "C:\\RG\\DATA\\Users.dat";
-
-// The entries of a ZIP archive: name as stored -> contents.  The archive
-// passes `unzip -t` too, where unzip is there.
-std::map<std::string, std::string> ReadArchive(const std::string& path) {
-  if (::access("/usr/bin/unzip", X_OK) == 0) {
-    const std::string command = "/usr/bin/unzip -tq '" + path + "' >/dev/null 2>&1";
-    EXPECT_EQ(std::system(command.c_str()), 0) << "unzip -t " << path;
-  }
-  std::map<std::string, std::string> entries;
-  int error = 0;
-  zip_t* zip = zip_open(path.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &error);
-  if (zip == nullptr) {
-    ADD_FAILURE() << "cannot open " << path << ": " << error;
-    return entries;
-  }
-  for (zip_int64_t i = 0; i < zip_get_num_entries(zip, 0); ++i) {
-    const auto index = static_cast<zip_uint64_t>(i);
-    zip_stat_t st;
-    zip_stat_index(zip, index, 0, &st);
-    std::string bytes(st.size, '\0');
-    zip_file_t* file = zip_fopen_index(zip, index, 0);
-    EXPECT_EQ(zip_fread(file, bytes.data(), st.size), static_cast<zip_int64_t>(st.size));
-    zip_fclose(file);
-    entries[zip_get_name(zip, index, ZIP_FL_ENC_RAW)] = bytes;
-  }
-  zip_close(zip);
-  return entries;
-}
-
-// An archive of an earlier night, each name stored as it stands (code page
-// 437), as a DOS zip or a hostile one writes it.
-void WriteArchive(const std::string& path,
-                  const std::vector<std::pair<std::string, std::string>>& entries) {
-  int error = 0;
-  zip_t* zip = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
-  ASSERT_NE(zip, nullptr);
-  for (const auto& [name, bytes] : entries) {
-    zip_source_t* source = zip_source_buffer(zip, bytes.data(), bytes.size(), 0);
-    ASSERT_GE(zip_file_add(zip, name.c_str(), source, ZIP_FL_ENC_CP437), 0) << name;
-  }
-  ASSERT_EQ(zip_close(zip), 0);
-}
 
 // The report of one archive in Back.log: from its "Vestran Pkzip" line to
 // the next one.
@@ -136,7 +95,7 @@ TEST_F(BackupHostileTest, PlantedLinksAreLeftOutAndTheSysopsFollowed) {
     ::unlink(link.c_str());
 
     EXPECT_EQ(run.status, 0) << run.err;
-    std::map<std::string, std::string> entries = ReadArchive(tree_.Path(c.archive));
+    std::map<std::string, std::string> entries = ReadZipEntries(tree_.Path(c.archive));
     const std::string report = ReportOf(tree_.Read("Back.log"), c.archive);
     const std::string cause = "a symbolic link owned by " + OwnerName(c.owner) +
                               "; only links made by you or by the directory's owner are followed";
@@ -173,7 +132,7 @@ TEST_F(BackupHostileTest, ArchiveNameThatIsALinkIsFollowedOnlyWhenTheSysopsOwn) 
   const std::string link = tree_.work() + "/KORVDATA.ZAR";
   for (const uid_t owner : {uid_t{0}, uid_t{65534}}) {
     SCOPED_TRACE(owner == 0 ? "the sysop's link" : "a planted link");
-    WriteArchive(target, {{"OLD.TXT", "last month's"}});
+    WriteZip(target, {{"OLD.TXT", "last month's"}});
     ASSERT_EQ(::chmod(target.c_str(), 0600), 0);
     const std::string before = [&] {
       std::ifstream in(target, std::ios::binary);
@@ -194,7 +153,7 @@ TEST_F(BackupHostileTest, ArchiveNameThatIsALinkIsFollowedOnlyWhenTheSysopsOwn) 
     ASSERT_GT(::readlink(link.c_str(), points_at, sizeof points_at - 1), 0);
     EXPECT_EQ(std::string(points_at), target);
     EXPECT_TRUE(tree_.Exists("KORVLOGS.ZAR")) << "the other archives are made";
-    const std::map<std::string, std::string> entries = ReadArchive(target);
+    const std::map<std::string, std::string> entries = ReadZipEntries(target);
     if (owner == 0) {
       EXPECT_EQ(run.status, 0) << run.err;
       EXPECT_EQ(run.err, "");
@@ -245,7 +204,7 @@ TEST_F(BackupHostileTest, ArchiveModesFollowTheFilesTheyHold) {
     tree_.Write(kUsers, "names, addresses and passwords");
     ASSERT_EQ(::chmod(tree_.Path(kUsers).c_str(), c.users), 0);
     if (c.older != 0) {
-      WriteArchive(archive, {{"OLD.TXT", "kept"}});
+      WriteZip(archive, {{"OLD.TXT", "kept"}});
       ASSERT_EQ(::chown(archive.c_str(), c.older_owner, c.older_group), 0);
       ASSERT_EQ(::chmod(archive.c_str(), c.older), 0);
     }
@@ -258,7 +217,7 @@ TEST_F(BackupHostileTest, ArchiveModesFollowTheFilesTheyHold) {
     EXPECT_EQ(st.st_mode & 07777, c.expected);
     EXPECT_EQ(st.st_uid, c.older != 0 ? c.older_owner : 0u);
     EXPECT_EQ(st.st_gid, c.older != 0 ? c.older_group : 0u);
-    std::map<std::string, std::string> entries = ReadArchive(archive);
+    std::map<std::string, std::string> entries = ReadZipEntries(archive);
     EXPECT_EQ(entries["Users.dat"], "names, addresses and passwords");
     EXPECT_EQ(entries.count("OLD.TXT"), c.older != 0 ? 1u : 0u);
     // The other archives hold nothing that others may not read.
@@ -297,7 +256,7 @@ TEST_F(BackupHostileTest, NamesDosCannotHoldStayOutOfArchiveAndLog) {
   }
   std::vector<std::pair<std::string, std::string>> last_night;
   for (const Name& entry : older) last_night.push_back({entry.name, "old"});
-  WriteArchive(tree_.Path("KORVDATA.ZAR"), last_night);
+  WriteZip(tree_.Path("KORVDATA.ZAR"), last_night);
   const std::string history = tree_.Read("C:\\RG\\DATA\\History.Dat");
 
   RunResult run = tree_.RunVestran({"-BK", "BULL1", "C:\\RG\\"});
@@ -305,7 +264,7 @@ TEST_F(BackupHostileTest, NamesDosCannotHoldStayOutOfArchiveAndLog) {
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(
-      ReadArchive(tree_.Path("KORVDATA.ZAR")),
+      ReadZipEntries(tree_.Path("KORVDATA.ZAR")),
       (std::map<std::string, std::string>{
           {"A long name, kept.data", "bytes"}, {"History.Dat", history}, {"OLD.TXT", "old"}}));
   const std::string bad = "a name that DOS cannot hold";

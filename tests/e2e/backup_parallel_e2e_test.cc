@@ -22,6 +22,7 @@
 
 #include "fixtures/mail_text.h"
 #include "tests/e2e/e2e_harness.h"
+#include "tests/testing/zip_files.h"
 
 namespace vestran::e2e {
 namespace {
@@ -56,30 +57,6 @@ std::set<std::string> Names(const std::string& dir) {
   return names;
 }
 
-// `unzip -t` of the archive finds no fault (where unzip is there), and
-// libzip reads every entry back whole: its CRC-32 and size hold.
-void ExpectSound(const std::string& path) {
-  if (::access("/usr/bin/unzip", X_OK) == 0) {
-    const std::string command = "/usr/bin/unzip -tq '" + path + "' >/dev/null 2>&1";
-    EXPECT_EQ(std::system(command.c_str()), 0) << "unzip -t " << path;
-  }
-  int error = 0;
-  zip_t* zip = zip_open(path.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &error);
-  ASSERT_NE(zip, nullptr) << path << ": " << error;
-  for (zip_int64_t i = 0; i < zip_get_num_entries(zip, 0); ++i) {
-    const auto index = static_cast<zip_uint64_t>(i);
-    zip_stat_t st;
-    ASSERT_EQ(zip_stat_index(zip, index, 0, &st), 0);
-    zip_file_t* file = zip_fopen_index(zip, index, 0);
-    ASSERT_NE(file, nullptr);
-    std::string bytes(st.size + 1, '\0');
-    EXPECT_EQ(zip_fread(file, bytes.data(), bytes.size()), static_cast<zip_int64_t>(st.size))
-        << path << " " << st.name;
-    zip_fclose(file);
-  }
-  zip_close(zip);
-}
-
 // The report of one archive in Back.log: from its "Vestran Pkzip" line to
 // the next one.
 std::string ReportOf(const std::string& log, const std::string& archive) {
@@ -108,7 +85,7 @@ class BackupNightsTest : public ::testing::Test {
   RunResult Backup(const std::map<std::string, std::string>& env = {}) {
     RunResult run = tree_.RunVestran({"-BK", "BULL1", "C:\\RG\\"}, env);
     EXPECT_EQ(run.status, 0) << run.err;
-    for (const char* archive : kArchives) ExpectSound(tree_.Path(archive));
+    for (const char* archive : kArchives) ReadZipEntries(tree_.Path(archive));
     return run;
   }
 
@@ -266,7 +243,7 @@ TEST_F(BackupNightsTest, KillDuringCompressionLeavesLastNightsArchive) {
     // line, is new); the one being made is last night's.
     EXPECT_TRUE(tree_.Read("KORVDATA.ZAR") == last_night[0]);
     EXPECT_TRUE(tree_.Read("KORVMSGS.ZAR") == last_night[2]);
-    for (const char* archive : kArchives) ExpectSound(tree_.Path(archive));
+    for (const char* archive : kArchives) ReadZipEntries(tree_.Path(archive));
     for (const std::string& name : Names(tree_.work())) {
       if (before.count(name) == 0) {
         EXPECT_EQ(name.rfind(".vestran-tmp-", 0), 0u) << name;

@@ -13,6 +13,7 @@
 #include "settings/bonus_settings.h"
 #include "tests/e2e/e2e_harness.h"
 #include "tests/testing/same_bytes.h"
+#include "tests/testing/zip_files.h"
 
 namespace vestran::e2e {
 namespace {
@@ -325,39 +326,6 @@ TEST(ComspecE2eTest, MissingInterpreterIsReportedAndTheRunGoesOn) {
 
 // --------------------------------------------------------------- backup
 
-// The entries of a ZIP archive: name -> contents.
-std::map<std::string, std::string> ReadArchive(const std::string& path) {
-  std::map<std::string, std::string> entries;
-  int error = 0;
-  zip_t* zip = zip_open(path.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &error);
-  if (zip == nullptr) {
-    ADD_FAILURE() << "cannot open " << path << ": " << error;
-    return entries;
-  }
-  for (zip_int64_t i = 0; i < zip_get_num_entries(zip, 0); ++i) {
-    zip_stat_t st;
-    zip_stat_index(zip, static_cast<zip_uint64_t>(i), 0, &st);
-    std::string bytes(st.size, '\0');
-    zip_file_t* file = zip_fopen_index(zip, static_cast<zip_uint64_t>(i), 0);
-    EXPECT_EQ(zip_fread(file, bytes.data(), st.size), static_cast<zip_int64_t>(st.size));
-    zip_fclose(file);
-    entries[st.name] = bytes;
-  }
-  zip_close(zip);
-  return entries;
-}
-
-void WriteArchive(const std::string& path, const std::map<std::string, std::string>& entries) {
-  int error = 0;
-  zip_t* zip = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
-  ASSERT_NE(zip, nullptr);
-  for (const auto& [name, bytes] : entries) {
-    zip_source_t* source = zip_source_buffer(zip, bytes.data(), bytes.size(), 0);
-    ASSERT_GE(zip_file_add(zip, name.c_str(), source, 0), 0);
-  }
-  ASSERT_EQ(zip_close(zip), 0);
-}
-
 TEST(BackupE2eTest, BuiltInArchivesTwice) {
   Tree tree;
   WriteStandardBbs(tree);
@@ -366,21 +334,21 @@ TEST(BackupE2eTest, BuiltInArchivesTwice) {
   tree.Write("C:\\RG\\MSGS\\General.msg", "hello");
   const std::string history = tree.Read("C:\\RG\\DATA\\History.Dat");
   // An archive of an earlier night: one entry replaced (other case), one kept.
-  WriteArchive(tree.Path("korvdata.zar"), {{"USERS.DAT", "users v0"}, {"Old.txt", "kept"}});
+  WriteZip(tree.Path("korvdata.zar"), {{"USERS.DAT", "users v0"}, {"Old.txt", "kept"}});
 
   RunResult run = tree.RunVestran({"-BK", "BULL1", "C:\\RG\\"});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.err, "");
   EXPECT_FALSE(tree.Exists("KORVDATA.ZAR"));  // the existing spelling is kept
-  EXPECT_EQ(ReadArchive(tree.Path("korvdata.zar")),
+  EXPECT_EQ(ReadZipEntries(tree.Path("korvdata.zar")),
             (std::map<std::string, std::string>{
                 {"History.Dat", history}, {"Users.dat", "users v1"}, {"Old.txt", "kept"}}));
   const std::string log_after_one = tree.Read(kLog);
   EXPECT_EQ(
-      ReadArchive(tree.Path("KORVLOGS.ZAR")),
+      ReadZipEntries(tree.Path("KORVLOGS.ZAR")),
       (std::map<std::string, std::string>{
           {"Sysop.log", Lines(log_after_one)[0] + "\r\n" + Lines(log_after_one)[1] + "\r\n"}}));
-  EXPECT_EQ(ReadArchive(tree.Path("KORVMSGS.ZAR")),
+  EXPECT_EQ(ReadZipEntries(tree.Path("KORVMSGS.ZAR")),
             (std::map<std::string, std::string>{{"General.msg", "hello"}}));
   const std::string report = tree.Read("Back.log");
   const std::string head =
@@ -392,7 +360,7 @@ TEST(BackupE2eTest, BuiltInArchivesTwice) {
   tree.Write("C:\\RG\\DATA\\Users.dat", "users v2");
   run = tree.RunVestran({"-bk", "BULL1", "C:\\RG\\"});
   ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(ReadArchive(tree.Path("korvdata.zar"))["Users.dat"], "users v2");
+  EXPECT_EQ(ReadZipEntries(tree.Path("korvdata.zar"))["Users.dat"], "users v2");
   const std::string second = tree.Read("Back.log");
   EXPECT_GT(second.size(), report.size());
   EXPECT_EQ(second.substr(0, report.size()), report);
@@ -415,7 +383,7 @@ TEST(BackupE2eTest, ArchiveOfTheWorkFolderLeavesItselfOut) {
     const std::string own = "Vestran Pkzip: KORVMSGS.ZAR";
     const size_t own_report = report.rfind(own);
     ASSERT_NE(own_report, std::string::npos);
-    std::map<std::string, std::string> entries = ReadArchive(tree.Path("KORVMSGS.ZAR"));
+    std::map<std::string, std::string> entries = ReadZipEntries(tree.Path("KORVMSGS.ZAR"));
     EXPECT_EQ(entries.count("KORVMSGS.ZAR"), 0u) << night;
     EXPECT_EQ(entries["KORVDATA.ZAR"], tree.Read("KORVDATA.ZAR"));
     EXPECT_EQ(entries["Back.log"], report.substr(0, own_report));
