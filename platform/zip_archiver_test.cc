@@ -16,7 +16,7 @@
 #include <set>
 #include <thread>
 
-#include "fixtures/mail_text.h"
+#include "fixtures/test_bytes.h"
 #include "platform/error.h"
 #include "platform/worker_threads.h"
 #include "tests/testing/error_probes.h"
@@ -113,12 +113,7 @@ TEST_F(ZipArchiverTest, FailedWriteLeavesLastNightsArchiveAndNothingElse) {
   archiver_.AddMatching("C:\\KORVDATA.ZAR", "C:\\DATA\\*.*");
   const std::string last_night = root_.Read("KORVDATA.ZAR");
   // Files that do not compress, so that the new archive outgrows the limit.
-  std::string noise(200000, '\0');
-  uint32_t x = 12345;
-  for (char& c : noise) {
-    x = x * 1103515245u + 12345u;
-    c = static_cast<char>(x >> 24);
-  }
+  const std::string noise = Noise(200000, 12345);
   root_.Write("DATA/Users.dat", noise);
   for (rlim_t limit : {rlim_t{0}, rlim_t{100}, rlim_t{150000}}) {
     EXPECT_EQ(ErrorUnderFileSizeLimit(
@@ -626,23 +621,15 @@ TEST_F(ZipArchiverTest, FileOlderThanDosIsKeptToo) {
 TEST_F(ZipArchiverTest, OneThreadAndManyThreadsMakeTheSameArchive) {
   // Bytes that do not compress deflate fast: they make the files of several
   // blocks, text the others.
-  auto noise = [](size_t size, uint32_t x) {
-    std::string bytes(size, '\0');
-    for (char& c : bytes) {
-      x = x * 1103515245u + 12345u;
-      c = static_cast<char>(x >> 24);
-    }
-    return bytes;
-  };
   const std::map<std::string, std::string> files = {
-      {"AREA1.MSG", noise(2500000, 3)},
-      {"AREA2.MSG", noise(1 << 20, 4)},
-      {"AREA3.MSG", noise(2 << 20, 5)},
-      {"AREA4.MSG", noise((1 << 20) + 1, 6)},
+      {"AREA1.MSG", Noise(2500000, 3)},
+      {"AREA2.MSG", Noise(1 << 20, 4)},
+      {"AREA3.MSG", Noise(2 << 20, 5)},
+      {"AREA4.MSG", Noise((1 << 20) + 1, 6)},
       {"AREA5.MSG", MailText(200000, 7)},
       {"EMPTY.MSG", ""},
       {"ONE.MSG", "x"},
-      {"TEXT.MSG", MailText(100000, 8) + noise(1 << 20, 9)},
+      {"TEXT.MSG", MailText(100000, 8) + Noise(1 << 20, 9)},
   };
   for (const auto& [name, bytes] : files) root_.Write("DATA/" + name, bytes);
   std::map<std::string, std::vector<EntryFacts>> facts;

@@ -20,7 +20,7 @@
 #include <thread>
 #include <vector>
 
-#include "fixtures/mail_text.h"
+#include "fixtures/test_bytes.h"
 #include "tests/e2e/e2e_harness.h"
 #include "tests/testing/zip_files.h"
 
@@ -28,16 +28,6 @@ namespace vestran::e2e {
 namespace {
 
 const char* const kArchives[] = {"KORVDATA.ZAR", "KORVLOGS.ZAR", "KORVMSGS.ZAR"};
-
-// Bytes that do not compress, and so deflate fast.
-std::string Noise(size_t size, uint32_t x) {
-  std::string bytes(size, '\0');
-  for (char& c : bytes) {
-    x = x * 1103515245u + 12345u;
-    c = static_cast<char>(x >> 24);
-  }
-  return bytes;
-}
 
 struct stat StatOf(const std::string& path) {
   struct stat st = {};

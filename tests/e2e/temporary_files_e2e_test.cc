@@ -21,7 +21,9 @@
 #include <thread>
 
 #include "fixtures/record_writers.h"
+#include "fixtures/test_bytes.h"
 #include "tests/e2e/e2e_harness.h"
+#include "tests/testing/zip_files.h"
 
 namespace vestran::e2e {
 namespace {
@@ -47,27 +49,6 @@ std::string Slurp(const std::string& path) {
 
 void WriteFile(const std::string& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
-
-// Bytes that do not compress, so that archiving them takes a while.
-std::string Noise(size_t size, uint32_t seed) {
-  std::string bytes(size, '\0');
-  for (char& c : bytes) {
-    seed = seed * 1103515245u + 12345u;
-    c = static_cast<char>(seed >> 24);
-  }
-  return bytes;
-}
-
-void WriteArchive(const std::string& path, const std::map<std::string, std::string>& entries) {
-  int error = 0;
-  zip_t* zip = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
-  ASSERT_NE(zip, nullptr);
-  for (const auto& [name, bytes] : entries) {
-    zip_source_t* source = zip_source_buffer(zip, bytes.data(), bytes.size(), 0);
-    ASSERT_GE(zip_file_add(zip, name.c_str(), source, 0), 0);
-  }
-  ASSERT_EQ(zip_close(zip), 0);
 }
 
 // Whether the file system of `dir` makes unnamed files (O_TMPFILE).
@@ -169,7 +150,7 @@ class KilledWriteTest : public ::testing::Test {
   void ResetLastNight(bool large_user_file = true) {
     tree_.Write(kUsers, large_user_file ? users_ : users_.substr(0, 10 * UserRecord::kSize));
     tree_.Write("Users.Bak", "last night's copy");
-    WriteArchive(tree_.Path("KORVDATA.ZAR"), {{"Users.dat", "last night's users"}});
+    WriteZip(tree_.Path("KORVDATA.ZAR"), {{"Users.dat", "last night's users"}});
     last_archive_ = tree_.Read("KORVDATA.ZAR");
   }
 
