@@ -1,8 +1,6 @@
 #include "platform/zip_archiver.h"
 
-#include <dirent.h>
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zip.h>
@@ -10,14 +8,14 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <map>
 #include <memory>
-#include <optional>
 #include <utility>
 
+#include "platform/archive_listing.h"
+#include "platform/block_deflate.h"
 #include "platform/dos_path.h"
 #include "platform/error.h"
 #include "platform/file_system.h"
@@ -29,219 +27,12 @@
 namespace vestran {
 namespace {
 
-// Whether DOS could hold the name of a file or of an archive entry: no
-// control byte, no "\" or ":" (a DOS unzip reads them as a path, so that
-// "..\..\AUTOEXEC.BAT" lands outside its folder), no part "." or ".." and
-// no "/" in front.  An entry's name may hold folders, separated by "/" as
-// the ZIP format has it; a file's name has none.  Long names are fine.
-bool DosCanHold(const std::string& name) {
-  if (name.empty() || name[0] == '/') return false;
-  size_t part = 0;
-  for (size_t i = 0; i <= name.size(); ++i) {
-    if (i == name.size() || name[i] == '/') {
-      const std::string piece = name.substr(part, i - part);
-      if (piece == "." || piece == "..") return false;
-      part = i + 1;
-      continue;
-    }
-    const auto byte = static_cast<unsigned char>(name[i]);
-    if (byte < 0x20 || byte == 0x7F || byte == '\\' || byte == ':') return false;
-  }
-  return true;
-}
-
-// "nobody (uid 65534)", or "uid 65534" for an id without an account.
-std::string OwnerText(uid_t uid) {
-  std::string text = "uid " + std::to_string(uid);
-  std::vector<char> buffer(16384);
-  struct passwd entry;
-  struct passwd* found = nullptr;
-  if (::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr) {
-    text = std::string(found->pw_name) + " (" + text + ")";
-  }
-  return text;
-}
-
-// The directory whose files are archived, open for the run of one archive:
-// every file is looked at and opened by its name in it, so the checks and
-// the read meet the same directory.
-struct Directory {
-  Directory() = default;
-  Directory(const Directory&) = delete;
-  Directory& operator=(const Directory&) = delete;
-  ~Directory() {
-    if (fd >= 0) ::close(fd);
-  }
-  int fd = -1;
-  struct stat st;
-  std::string host;  // its Linux path, for the lines that name a file
-};
-
-struct Candidate {
-  std::string name;
-  std::string host;
-  bool via_link = false;  // a symbolic link that may be followed
-  struct stat st;         // the file's, as the listing found it
-};
-
-// What a directory entry is to the backup: a regular file to archive (with
-// its status in `st`), or not (false), with `left_out` set when the sysop
-// should hear why.  A link is followed only where link_rule.h allows.
-bool CheckEntry(const Directory& dir, const std::string& name, Candidate& file,
-                std::optional<LeftOutEntry>& left_out) {
-  struct stat st;
-  if (::fstatat(dir.fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
-  file.via_link = S_ISLNK(st.st_mode);
-  if (file.via_link) {
-    if (!LinkIsTrusted(st, dir.st)) {
-      left_out = LeftOutEntry{LeftOutEntry::Reason::kLinkOfAnotherOwner, name, file.host,
-                              "a symbolic link owned by " + OwnerText(st.st_uid), false};
-      return false;
-    }
-    if (::fstatat(dir.fd, name.c_str(), &st, 0) != 0) return false;
-  }
-  if (!S_ISREG(st.st_mode)) return false;
-  file.st = st;
-  return true;
-}
-
-// Opens a file that CheckEntry took, without blocking (a FIFO put in its
-// place does not hang the run) and only when it is still the regular file
-// that was checked: not a link where there was none, the same file where
-// the link was.  Returns the descriptor, or -1 with errno set (ESTALE for
-// another file); the archive then fails as a whole and the older one stays.
-int OpenChecked(const Directory& dir, const Candidate& file) {
-  const int flags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (file.via_link ? 0 : O_NOFOLLOW);
-  if (file.via_link) {
-    // The link may have been replaced since the listing.  One swapped in
-    // between this check and the open can only lead to the file that was
-    // checked, which the comparison below insists on.
-    struct stat link;
-    if (::fstatat(dir.fd, file.name.c_str(), &link, AT_SYMLINK_NOFOLLOW) != 0) return -1;
-    if (!S_ISLNK(link.st_mode) || !LinkIsTrusted(link, dir.st)) {
-      errno = ELOOP;
-      return -1;
-    }
-  }
-  int fd = ::openat(dir.fd, file.name.c_str(), flags);
-  if (fd < 0) return -1;
-  struct stat st;
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_dev != file.st.st_dev ||
-      st.st_ino != file.st.st_ino) {
-    ::close(fd);
-    errno = ESTALE;
-    return -1;
-  }
-  return fd;
-}
-
-// The directory part of a DOS file pattern (with its separator or drive)
-// and the pattern of names after it.
-void SplitPattern(const std::string& dos_pattern, std::string& dir, std::string& names) {
-  size_t cut = dos_pattern.find_last_of("\\/");
-  if (cut == std::string::npos && dos_pattern.size() >= 2 && dos_pattern[1] == ':') cut = 1;
-  if (cut == std::string::npos) {
-    dir.clear();
-    names = dos_pattern;
-  } else {
-    dir = dos_pattern.substr(0, cut + 1);
-    names = dos_pattern.substr(cut + 1);
-  }
-}
-
-std::string AbsolutePath(const std::string& path) {
-  if (!path.empty() && path[0] == '/') return path;
-  std::unique_ptr<char, decltype(&std::free)> cwd(::getcwd(nullptr, 0), &std::free);
-  if (cwd == nullptr) return path;
-  return path == "." ? std::string(cwd.get()) : std::string(cwd.get()) + "/" + path;
-}
-
-// Opens the directory of the pattern into `dir`.
-void OpenDirectory(const std::string& dos_pattern, const Environment& env, Directory& dir,
-                   std::string& names) {
-  std::string dos_dir;
-  SplitPattern(dos_pattern, dos_dir, names);
-  ResolvedPath resolved;
-  resolved.host.assign(1, '.');
-  resolved.exists = true;
-  if (!dos_dir.empty()) resolved = ResolveDosPath(dos_dir, env);
-  if (resolved.error != 0 || !resolved.exists) {
-    throw RunError(kPathNotFound, Where("find", dos_pattern));
-  }
-  dir.fd = ::open(resolved.host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir.fd < 0 || ::fstat(dir.fd, &dir.st) != 0) {
-    throw RunError(ErrorCodeFromErrno(errno, false), Where("find", dos_pattern));
-  }
-  dir.host = AbsolutePath(resolved.host);
-}
-
-// The regular files of the directory that match, in byte order of their
-// names, leaving out the archive itself (when the archive lies in that
-// directory, "*.*" would otherwise take it in).  What is left out for the
-// sysop to hear of goes to `left_out`, in the same order.
-std::vector<Candidate> MatchingFiles(const Directory& dir, const std::string& names,
-                                     const std::string& dos_pattern,
-                                     const std::string& archive_host,
-                                     std::vector<LeftOutEntry>& left_out) {
-  int listing_fd = ::dup(dir.fd);
-  DIR* listing = listing_fd < 0 ? nullptr : ::fdopendir(listing_fd);
-  if (listing == nullptr) {
-    int err = errno;
-    if (listing_fd >= 0) ::close(listing_fd);
-    throw RunError(ErrorCodeFromErrno(err, false), Where("find", dos_pattern));
-  }
-  struct stat archive_st;
-  bool have_archive = ::stat(archive_host.c_str(), &archive_st) == 0;
-  std::vector<std::string> matching;
-  while (dirent* entry = ::readdir(listing)) {
-    std::string name = entry->d_name;
-    if (name == "." || name == ".." || !MatchesDosPattern(names, name)) continue;
-    matching.push_back(name);
-  }
-  ::closedir(listing);
-  std::sort(matching.begin(), matching.end());
-
-  std::vector<Candidate> found;
-  for (const std::string& name : matching) {
-    Candidate file;
-    file.name = name;
-    file.host = dir.host + "/" + name;
-    if (!DosCanHold(name)) {
-      left_out.push_back({LeftOutEntry::Reason::kNameDosCannotHold, name, file.host,
-                          "a name that DOS cannot hold", false});
-      continue;
-    }
-    std::optional<LeftOutEntry> refused;
-    if (!CheckEntry(dir, name, file, refused)) {
-      if (refused) left_out.push_back(*refused);
-      continue;
-    }
-    if (have_archive && file.st.st_dev == archive_st.st_dev &&
-        file.st.st_ino == archive_st.st_ino) {
-      continue;
-    }
-    found.push_back(std::move(file));
-  }
-  return found;
-}
-
 // The permissions that the archive may grant its group and others: those
 // that every file it takes in grants.  Narrowed from the files as they
 // were opened, read when the archive is committed.
 struct Permissions {
   mode_t group_and_others = 0077;
 };
-
-// "Read error: Input/output error": the text libzip gives its own errors,
-// for the failures of the files read around it.
-std::string ZipErrorText(int zip_code, int system_code) {
-  zip_error_t error;
-  zip_error_init(&error);
-  zip_error_set(&error, zip_code, system_code);
-  std::string text = zip_error_strerror(&error);
-  zip_error_fini(&error);
-  return text;
-}
 
 // A time as the archive records it: the DOS date and time of its
 // local-time fields, seconds halved, as libzip converts a file's time when
@@ -258,306 +49,13 @@ uint32_t DosTime(time_t when) {
   return (date << 16) | time;
 }
 
-// Where the deflated files of one worker go: a temporary file of its own,
-// unnamed where the file system allows it, appended to file after file and
-// read back while the archive is written.  A killed run leaves nothing of it.
-// The temporary file is open for writing only: the data is read back
-// through a second descriptor, opened through /proc for an unnamed file.
-struct Scratch {
-  Scratch() = default;
-  Scratch(const Scratch&) = delete;
-  Scratch& operator=(const Scratch&) = delete;
-  ~Scratch() {
-    if (read_fd >= 0) ::close(read_fd);
-  }
-  // Returns 0, or the errno of the failure.
-  int Create(const std::string& dir, const std::string& prefix) {
-    if (int err = file.Create(dir, prefix, 0600); err != 0) return err;
-    if (file.unnamed()) {
-      read_fd =
-          ::open(("/proc/self/fd/" + std::to_string(file.fd())).c_str(), O_RDONLY | O_CLOEXEC);
-    } else {
-      read_fd = ::open(file.name().c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    }
-    return read_fd < 0 ? errno : 0;
-  }
-  TemporaryFile file;
-  int read_fd = -1;
-  uint64_t size = 0;
-};
-
-// A piece of a file's deflated data, in a worker's scratch file.
-struct Segment {
-  std::shared_ptr<const Scratch> scratch;
-  uint64_t offset = 0;
-  uint64_t length = 0;
-};
-
-// The deflate settings of libzip's own compressor (level 9, a 32 KiB
-// window, the most memory), and the general-purpose bits it records for
-// them.
-constexpr int kDeflateLevel = 9;
-constexpr int kDeflateMemoryLevel = 9;
-constexpr zip_uint16_t kDeflateLevelBits = 1 << 1;  // "maximum compression"
-// What one read takes, and so the input buffer of each thread.
-constexpr size_t kChunk = 256 * 1024;
-// A file is deflated in blocks of this many bytes, each a deflate stream of
-// its own that ends on a byte boundary (a sync flush) and refers to nothing
-// before it, so that the threads can take the blocks of one file at once
-// and their data, one after another, is one valid deflate stream: the
-// entry's.  The blocks lie where they lie whatever the number of threads,
-// so the entries are too.  A file of one block comes out as libzip itself
-// would deflate it.
-constexpr uint64_t kBlock = 1024 * 1024;
-
-// How far a block reads: a block that others follow reads its kBlock
-// bytes; the last one of a file reads to its end, however far that is now;
-// when it is not known which is the last, a block of kBlock bytes is the
-// last when nothing follows it.
-enum class BlockEnd { kFollowed, kLast, kFind };
-
-// One deflated block.
-struct Block {
-  Segment segment;
-  uint64_t bytes = 0;  // read and deflated
-  uint32_t crc = 0;    // of those bytes
-  bool last = false;   // the deflate stream ends here
-  mode_t mode = 0;     // the file's, as it was opened for the block
-};
-
-// What became of one file: kept as the older archive holds it, or read and
-// deflated, its data in segments of the scratch files.
-struct Packed {
-  bool kept = false;
-  uint64_t size = 0;  // the bytes read, which may differ from the listing's size
-  uint32_t crc = 0;
-  uint16_t method = ZIP_CM_STORE;  // deflate, or store for an empty file
-  std::vector<Segment> segments;
-  uint64_t compressed_size = 0;
-  time_t mtime = 0;  // the file's when it was listed
-  mode_t mode = 0;   // the file's when it was listed, for the entry
-  // The permissions the file granted its group and others each time it was
-  // opened.
-  mode_t group_and_others = 0077;
-
-  // Appends a block of the file, in order.
-  void Add(const Block& block) {
-    crc = static_cast<uint32_t>(crc32_combine(crc, block.crc, static_cast<z_off_t>(block.bytes)));
-    size += block.bytes;
-    group_and_others &= block.mode & 0077;
-    if (block.segment.length > 0) {
-      compressed_size += block.segment.length;
-      segments.push_back(block.segment);
-      method = ZIP_CM_DEFLATE;
-    }
-  }
-};
-
-// An entry of the older archive that a file may leave as it is: its size,
-// DOS time and CRC-32, to compare with the file's.
-struct KeepCandidate {
-  bool possible = false;
-  uint64_t size = 0;
-  uint32_t dos_time = 0;
-  uint32_t crc = 0;
-};
-
-// One thread's reader and compressor: fixed buffers, whatever the size of
-// the files, and its scratch file, made when it first deflates.  A failure
-// throws RunError as the archive's write would have (kDiskWriteError,
-// "write ARCHIVE: ..."), a zlib that runs short of memory std::bad_alloc.
-class Packer {
- public:
-  Packer(const std::string& archive, const std::string& scratch_dir, const std::string& prefix)
-      : archive_(archive), scratch_dir_(scratch_dir), prefix_(prefix) {}
-  Packer(const Packer&) = delete;
-  Packer& operator=(const Packer&) = delete;
-  ~Packer() {
-    if (stream_ready_) deflateEnd(&stream_);
-  }
-
-  // Whether the file holds what the older entry holds (its size and time
-  // were compared already): reads it once for its CRC-32.  When it does
-  // not, deflates it whole into `packed` while the file is still open.
-  bool KeepOrPack(const Directory& dir, const Candidate& file, const KeepCandidate& older,
-                  Packed& packed) {
-    Descriptor fd(Open(dir, file));
-    packed.group_and_others &= fd.mode & 0077;
-    uint32_t crc = static_cast<uint32_t>(crc32(0, nullptr, 0));
-    uint64_t total = 0;
-    while (size_t got = Read(fd.fd, total, kChunk)) {
-      crc = static_cast<uint32_t>(crc32(crc, in_.data(), static_cast<uInt>(got)));
-      total += got;
-      if (total > older.size) break;
-    }
-    if (total == older.size && crc == older.crc) {
-      packed.kept = true;
-      packed.size = total;
-      packed.crc = crc;
-      return true;
-    }
-    PackWhole(fd, packed);
-    return false;
-  }
-
-  // Deflates the whole file into `packed`, block after block, as far as it
-  // reaches when it is read.
-  void PackWhole(const Directory& dir, const Candidate& file, Packed& packed) {
-    Descriptor fd(Open(dir, file));
-    PackWhole(fd, packed);
-  }
-
-  // Deflates the block of the file at `offset`.
-  Block PackBlock(const Directory& dir, const Candidate& file, uint64_t offset, BlockEnd end) {
-    Descriptor fd(Open(dir, file));
-    return Deflate(fd, offset, end);
-  }
-
- private:
-  struct Descriptor {
-    Descriptor(int f, mode_t m) : fd(f), mode(m) {}
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    ~Descriptor() {
-      if (fd >= 0) ::close(fd);
-    }
-    int fd;
-    mode_t mode;
-  };
-
-  [[noreturn]] void Fail(int zip_code, int system_code) const {
-    throw RunError(kDiskWriteError,
-                   Where("write", archive_) + ": " + ZipErrorText(zip_code, system_code));
-  }
-
-  Descriptor Open(const Directory& dir, const Candidate& file) {
-    if (in_.empty()) in_.resize(kChunk);
-    const int fd = OpenChecked(dir, file);
-    if (fd < 0) Fail(errno == ESTALE ? ZIP_ER_CHANGED : ZIP_ER_OPEN, errno);
-    struct stat st;
-    if (::fstat(fd, &st) != 0) {
-      const int err = errno;
-      ::close(fd);
-      Fail(ZIP_ER_READ, err);
-    }
-    return Descriptor(fd, st.st_mode);
-  }
-
-  void PackWhole(const Descriptor& fd, Packed& packed) {
-    uint64_t offset = 0;
-    for (;;) {
-      const Block block = Deflate(fd, offset, BlockEnd::kFind);
-      packed.Add(block);
-      if (block.last) return;
-      offset += block.bytes;
-    }
-  }
-
-  // Up to `want` bytes of the file from `offset` on into in_; 0 at its end.
-  size_t Read(int fd, uint64_t offset, size_t want) {
-    for (;;) {
-      ssize_t got = ::pread(fd, in_.data(), want, static_cast<off_t>(offset));
-      if (got < 0 && errno == EINTR) continue;
-      if (got < 0) Fail(ZIP_ER_READ, errno);
-      return static_cast<size_t>(got);
-    }
-  }
-
-  void Write(const unsigned char* data, size_t len) {
-    size_t done = 0;
-    while (done < len) {
-      ssize_t put = ::pwrite(scratch_->file.fd(), data + done, len - done,
-                             static_cast<off_t>(scratch_->size + done));
-      if (put < 0 && errno == EINTR) continue;
-      if (put < 0) Fail(ZIP_ER_WRITE, errno);
-      if (put == 0) Fail(ZIP_ER_WRITE, ENOSPC);
-      done += static_cast<size_t>(put);
-    }
-    scratch_->size += len;
-  }
-
-  // Feeds `len` bytes of in_ (none at the end) to the stream and writes
-  // what comes out.
-  int Feed(size_t len, int flush) {
-    stream_.next_in = in_.data();
-    stream_.avail_in = static_cast<uInt>(len);
-    int status = Z_OK;
-    do {
-      stream_.next_out = out_.data();
-      stream_.avail_out = static_cast<uInt>(out_.size());
-      status = deflate(&stream_, flush);
-      if (status == Z_STREAM_ERROR) Fail(ZIP_ER_ZLIB, 0);
-      Write(out_.data(), out_.size() - stream_.avail_out);
-    } while (stream_.avail_out == 0);
-    return status;
-  }
-
-  // Deflates one block of the file from `offset` on, as `end` says how far,
-  // to the end of the scratch file.  Its CRC and size are those of the bytes
-  // read, so that a file that changes meanwhile is stored as it was read.
-  // The first block of an empty file gives no data: an empty file is
-  // stored, as libzip stores it.
-  Block Deflate(const Descriptor& fd, uint64_t offset, BlockEnd end) {
-    Block block;
-    block.mode = fd.mode;
-    block.crc = static_cast<uint32_t>(crc32(0, nullptr, 0));
-    const uint64_t limit = end == BlockEnd::kLast ? UINT64_MAX : kBlock;
-    size_t got = Read(fd.fd, offset, static_cast<size_t>(std::min<uint64_t>(kChunk, limit)));
-    if (got == 0 && offset == 0 && end != BlockEnd::kFollowed) {
-      block.last = true;
-      return block;
-    }
-    if (!scratch_) {
-      auto scratch = std::make_shared<Scratch>();
-      if (int err = scratch->Create(scratch_dir_, prefix_); err != 0) Fail(ZIP_ER_TMPOPEN, err);
-      scratch_ = std::move(scratch);
-    }
-    if (out_.empty()) out_.resize(kChunk);
-    if (!stream_ready_) {
-      const int status = deflateInit2(&stream_, kDeflateLevel, Z_DEFLATED, -MAX_WBITS,
-                                      kDeflateMemoryLevel, Z_DEFAULT_STRATEGY);
-      if (status == Z_MEM_ERROR) throw std::bad_alloc();
-      if (status != Z_OK) Fail(ZIP_ER_ZLIB, 0);
-      stream_ready_ = true;
-    } else if (deflateReset(&stream_) != Z_OK) {
-      Fail(ZIP_ER_ZLIB, 0);
-    }
-    block.segment.scratch = scratch_;
-    block.segment.offset = scratch_->size;
-    while (got > 0) {
-      block.crc = static_cast<uint32_t>(crc32(block.crc, in_.data(), static_cast<uInt>(got)));
-      block.bytes += got;
-      Feed(got, Z_NO_FLUSH);
-      const uint64_t left = limit - block.bytes;
-      got = left == 0 ? 0
-                      : Read(fd.fd, offset + block.bytes,
-                             static_cast<size_t>(std::min<uint64_t>(kChunk, left)));
-    }
-    block.last = end == BlockEnd::kLast || block.bytes < kBlock ||
-                 (end == BlockEnd::kFind && Read(fd.fd, offset + block.bytes, 1) == 0);
-    if (Feed(0, block.last ? Z_FINISH : Z_SYNC_FLUSH) != (block.last ? Z_STREAM_END : Z_OK)) {
-      Fail(ZIP_ER_ZLIB, 0);
-    }
-    block.segment.length = scratch_->size - block.segment.offset;
-    return block;
-  }
-
-  const std::string archive_;
-  const std::string scratch_dir_;
-  const std::string prefix_;
-  std::vector<unsigned char> in_, out_;
-  z_stream stream_ = {};
-  bool stream_ready_ = false;
-  std::shared_ptr<Scratch> scratch_;
-};
-
 // A file's data for libzip, deflated already (see zip_source_function): it
 // reports the compressed size, method and CRC, so that libzip copies the
 // data as it is, and the attributes its own file source and compressor
 // would have given the entry.
 class PackedSource {
  public:
-  static zip_source_t* Create(zip_t* zip, Packed packed) {
+  static zip_source_t* Create(zip_t* zip, PackedFile packed) {
     auto* state = new PackedSource(std::move(packed));
     zip_source_t* source = zip_source_function(zip, &PackedSource::Callback, state);
     if (source == nullptr) delete state;
@@ -565,7 +63,7 @@ class PackedSource {
   }
 
  private:
-  explicit PackedSource(Packed packed) : packed_(std::move(packed)) { zip_error_init(&error_); }
+  explicit PackedSource(PackedFile packed) : packed_(std::move(packed)) { zip_error_init(&error_); }
   ~PackedSource() { zip_error_fini(&error_); }
 
   static zip_int64_t Callback(void* state, void* data, zip_uint64_t len, zip_source_cmd_t cmd) {
@@ -657,7 +155,7 @@ class PackedSource {
     }
   }
 
-  const Packed packed_;
+  const PackedFile packed_;
   zip_error_t error_;
   size_t segment_ = 0;
   uint64_t position_ = 0;
@@ -946,12 +444,12 @@ ArchiveResult ZipArchiver::AddMatching(const std::string& archive, const std::st
                                                  ? ": a directory stands where the archive belongs"
                                                  : ": not a regular file"));
   }
-  auto dir = std::make_shared<Directory>();
+  auto dir = std::make_shared<PatternDirectory>();
   std::string names;
-  OpenDirectory(dos_pattern, env_, *dir, names);
+  OpenPatternDirectory(dos_pattern, env_, *dir, names);
   ArchiveResult result;
   std::vector<LeftOutEntry> files_left_out;
-  std::vector<Candidate> files =
+  std::vector<ListedFile> files =
       MatchingFiles(*dir, names, dos_pattern, archive_path.host, files_left_out);
 
   auto archive_permissions = std::make_shared<Permissions>();
@@ -1025,7 +523,7 @@ ArchiveResult ZipArchiver::AddMatching(const std::string& archive, const std::st
   for (size_t i = 0; i < by_size.size(); ++i) by_size[i] = i;
   std::stable_sort(by_size.begin(), by_size.end(),
                    [&](size_t a, size_t b) { return files[a].st.st_size > files[b].st.st_size; });
-  std::vector<Packed> packed(files.size());
+  std::vector<PackedFile> packed(files.size());
   std::vector<std::vector<Block>> blocks(files.size());
   std::vector<Task> tasks;
   for (size_t i : by_size) {
@@ -1046,12 +544,12 @@ ArchiveResult ZipArchiver::AddMatching(const std::string& archive, const std::st
   for (size_t i : by_size) {
     if (blocks[i].empty()) tasks.push_back({i, 0, BlockEnd::kFind, true});
   }
-  std::vector<std::unique_ptr<Packer>> packers;
+  std::vector<std::unique_ptr<BlockDeflater>> packers;
   try {
     const size_t threads = std::max<size_t>(1, std::min(threads_, tasks.size()));
     for (size_t t = 0; t < threads; ++t) {
-      packers.push_back(
-          std::make_unique<Packer>(archive, DirectoryOf(archive_path.host), temporary_prefix_));
+      packers.push_back(std::make_unique<BlockDeflater>(archive, DirectoryOf(archive_path.host),
+                                                        temporary_prefix_));
     }
     ForEachOnThreads(threads, tasks.size(), [&](size_t worker, size_t k) {
       const Task& task = tasks[k];
@@ -1084,7 +582,7 @@ ArchiveResult ZipArchiver::AddMatching(const std::string& archive, const std::st
     throw;
   }
 
-  for (const Packed& file : packed) {
+  for (const PackedFile& file : packed) {
     archive_permissions->group_and_others &= file.group_and_others;
   }
 

@@ -1,0 +1,182 @@
+#include "platform/archive_listing.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <pwd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+
+#include "platform/dos_path.h"
+#include "platform/error.h"
+#include "platform/file_system.h"
+#include "platform/link_rule.h"
+
+namespace vestran {
+namespace {
+
+// "nobody (uid 65534)", or "uid 65534" for an id without an account.
+std::string OwnerText(uid_t uid) {
+  std::string text = "uid " + std::to_string(uid);
+  std::vector<char> buffer(16384);
+  struct passwd entry;
+  struct passwd* found = nullptr;
+  if (::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr) {
+    text = std::string(found->pw_name) + " (" + text + ")";
+  }
+  return text;
+}
+
+// What a directory entry is to the backup: a regular file to archive (with
+// its status in `st`), or not (false), with `left_out` set when the sysop
+// should hear why.  A link is followed only where link_rule.h allows.
+bool CheckEntry(const PatternDirectory& dir, const std::string& name, ListedFile& file,
+                std::optional<LeftOutEntry>& left_out) {
+  struct stat st;
+  if (::fstatat(dir.fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
+  file.via_link = S_ISLNK(st.st_mode);
+  if (file.via_link) {
+    if (!LinkIsTrusted(st, dir.st)) {
+      left_out = LeftOutEntry{LeftOutEntry::Reason::kLinkOfAnotherOwner, name, file.host,
+                              "a symbolic link owned by " + OwnerText(st.st_uid), false};
+      return false;
+    }
+    if (::fstatat(dir.fd, name.c_str(), &st, 0) != 0) return false;
+  }
+  if (!S_ISREG(st.st_mode)) return false;
+  file.st = st;
+  return true;
+}
+
+// The directory part of a DOS file pattern (with its separator or drive)
+// and the pattern of names after it.
+void SplitPattern(const std::string& dos_pattern, std::string& dir, std::string& names) {
+  size_t cut = dos_pattern.find_last_of("\\/");
+  if (cut == std::string::npos && dos_pattern.size() >= 2 && dos_pattern[1] == ':') cut = 1;
+  if (cut == std::string::npos) {
+    dir.clear();
+    names = dos_pattern;
+  } else {
+    dir = dos_pattern.substr(0, cut + 1);
+    names = dos_pattern.substr(cut + 1);
+  }
+}
+
+std::string AbsolutePath(const std::string& path) {
+  if (!path.empty() && path[0] == '/') return path;
+  std::unique_ptr<char, decltype(&std::free)> cwd(::getcwd(nullptr, 0), &std::free);
+  if (cwd == nullptr) return path;
+  return path == "." ? std::string(cwd.get()) : std::string(cwd.get()) + "/" + path;
+}
+
+}  // namespace
+
+bool DosCanHold(const std::string& name) {
+  if (name.empty() || name[0] == '/') return false;
+  size_t part = 0;
+  for (size_t i = 0; i <= name.size(); ++i) {
+    if (i == name.size() || name[i] == '/') {
+      const std::string piece = name.substr(part, i - part);
+      if (piece == "." || piece == "..") return false;
+      part = i + 1;
+      continue;
+    }
+    const auto byte = static_cast<unsigned char>(name[i]);
+    if (byte < 0x20 || byte == 0x7F || byte == '\\' || byte == ':') return false;
+  }
+  return true;
+}
+
+void OpenPatternDirectory(const std::string& dos_pattern, const Environment& env,
+                          PatternDirectory& dir, std::string& names) {
+  std::string dos_dir;
+  SplitPattern(dos_pattern, dos_dir, names);
+  ResolvedPath resolved;
+  resolved.host.assign(1, '.');
+  resolved.exists = true;
+  if (!dos_dir.empty()) resolved = ResolveDosPath(dos_dir, env);
+  if (resolved.error != 0 || !resolved.exists) {
+    throw RunError(kPathNotFound, Where("find", dos_pattern));
+  }
+  dir.fd = ::open(resolved.host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir.fd < 0 || ::fstat(dir.fd, &dir.st) != 0) {
+    throw RunError(ErrorCodeFromErrno(errno, false), Where("find", dos_pattern));
+  }
+  dir.host = AbsolutePath(resolved.host);
+}
+
+std::vector<ListedFile> MatchingFiles(const PatternDirectory& dir, const std::string& names,
+                                      const std::string& dos_pattern,
+                                      const std::string& archive_host,
+                                      std::vector<LeftOutEntry>& left_out) {
+  int listing_fd = ::dup(dir.fd);
+  DIR* listing = listing_fd < 0 ? nullptr : ::fdopendir(listing_fd);
+  if (listing == nullptr) {
+    int err = errno;
+    if (listing_fd >= 0) ::close(listing_fd);
+    throw RunError(ErrorCodeFromErrno(err, false), Where("find", dos_pattern));
+  }
+  struct stat archive_st;
+  bool have_archive = ::stat(archive_host.c_str(), &archive_st) == 0;
+  std::vector<std::string> matching;
+  while (dirent* entry = ::readdir(listing)) {
+    std::string name = entry->d_name;
+    if (name == "." || name == ".." || !MatchesDosPattern(names, name)) continue;
+    matching.push_back(name);
+  }
+  ::closedir(listing);
+  std::sort(matching.begin(), matching.end());
+
+  std::vector<ListedFile> found;
+  for (const std::string& name : matching) {
+    ListedFile file;
+    file.name = name;
+    file.host = dir.host + "/" + name;
+    if (!DosCanHold(name)) {
+      left_out.push_back({LeftOutEntry::Reason::kNameDosCannotHold, name, file.host,
+                          "a name that DOS cannot hold", false});
+      continue;
+    }
+    std::optional<LeftOutEntry> refused;
+    if (!CheckEntry(dir, name, file, refused)) {
+      if (refused) left_out.push_back(*refused);
+      continue;
+    }
+    if (have_archive && file.st.st_dev == archive_st.st_dev &&
+        file.st.st_ino == archive_st.st_ino) {
+      continue;
+    }
+    found.push_back(std::move(file));
+  }
+  return found;
+}
+
+int OpenChecked(const PatternDirectory& dir, const ListedFile& file) {
+  const int flags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (file.via_link ? 0 : O_NOFOLLOW);
+  if (file.via_link) {
+    // The link may have been replaced since the listing.  One swapped in
+    // between this check and the open can only lead to the file that was
+    // checked, which the comparison below insists on.
+    struct stat link;
+    if (::fstatat(dir.fd, file.name.c_str(), &link, AT_SYMLINK_NOFOLLOW) != 0) return -1;
+    if (!S_ISLNK(link.st_mode) || !LinkIsTrusted(link, dir.st)) {
+      errno = ELOOP;
+      return -1;
+    }
+  }
+  int fd = ::openat(dir.fd, file.name.c_str(), flags);
+  if (fd < 0) return -1;
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_dev != file.st.st_dev ||
+      st.st_ino != file.st.st_ino) {
+    ::close(fd);
+    errno = ESTALE;
+    return -1;
+  }
+  return fd;
+}
+
+}  // namespace vestran

@@ -1,0 +1,74 @@
+// The files that a DOS file pattern of the backup names, as the archiver
+// takes them: the regular files of one directory whose names match, each
+// looked at and later opened by its name in that open directory, so that
+// the checks and the read meet the same files.  A symbolic link is followed
+// only where link_rule.h allows, and a name that no DOS program could have
+// written is left out (archiver.h, LeftOutEntry).
+#ifndef VESTRAN_PLATFORM_ARCHIVE_LISTING_H_
+#define VESTRAN_PLATFORM_ARCHIVE_LISTING_H_
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/archiver.h"
+#include "platform/environment.h"
+
+namespace vestran {
+
+// The directory whose files are archived, open for the run of one archive:
+// every file is looked at and opened by its name in it, so the checks and
+// the read meet the same directory.
+struct PatternDirectory {
+  PatternDirectory() = default;
+  PatternDirectory(const PatternDirectory&) = delete;
+  PatternDirectory& operator=(const PatternDirectory&) = delete;
+  ~PatternDirectory() {
+    if (fd >= 0) ::close(fd);
+  }
+  int fd = -1;
+  struct stat st;
+  std::string host;  // its Linux path, for the lines that name a file
+};
+
+// A file of the pattern, as the listing found it.
+struct ListedFile {
+  std::string name;
+  std::string host;
+  bool via_link = false;  // a symbolic link that may be followed
+  struct stat st;         // the file's, as the listing found it
+};
+
+// Whether DOS could hold the name of a file or of an archive entry: no
+// control byte, no "\" or ":" (a DOS unzip reads them as a path, so that
+// "..\..\AUTOEXEC.BAT" lands outside its folder), no part "." or ".." and
+// no "/" in front.  An entry's name may hold folders, separated by "/" as
+// the ZIP format has it; a file's name has none.  Long names are fine.
+bool DosCanHold(const std::string& name);
+
+// Opens the directory of the pattern into `dir`, and sets `names` to the
+// pattern of names after the directory.
+void OpenPatternDirectory(const std::string& dos_pattern, const Environment& env,
+                          PatternDirectory& dir, std::string& names);
+
+// The regular files of the directory that match, in byte order of their
+// names, leaving out the archive itself (when the archive lies in that
+// directory, "*.*" would otherwise take it in).  What is left out for the
+// sysop to hear of goes to `left_out`, in the same order.
+std::vector<ListedFile> MatchingFiles(const PatternDirectory& dir, const std::string& names,
+                                      const std::string& dos_pattern,
+                                      const std::string& archive_host,
+                                      std::vector<LeftOutEntry>& left_out);
+
+// Opens a file that MatchingFiles listed, without blocking (a FIFO put in its
+// place does not hang the run) and only when it is still the regular file
+// that was checked: not a link where there was none, the same file where
+// the link was.  Returns the descriptor, or -1 with errno set (ESTALE for
+// another file); the archive then fails as a whole and the older one stays.
+int OpenChecked(const PatternDirectory& dir, const ListedFile& file);
+
+}  // namespace vestran
+
+#endif  // VESTRAN_PLATFORM_ARCHIVE_LISTING_H_

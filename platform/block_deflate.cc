@@ -1,0 +1,185 @@
+#include "platform/block_deflate.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <new>
+
+#include "platform/error.h"
+#include "platform/file_system.h"
+
+namespace vestran {
+
+std::string ZipErrorText(int zip_code, int system_code) {
+  zip_error_t error;
+  zip_error_init(&error);
+  zip_error_set(&error, zip_code, system_code);
+  std::string text = zip_error_strerror(&error);
+  zip_error_fini(&error);
+  return text;
+}
+
+Scratch::~Scratch() {
+  if (read_fd >= 0) ::close(read_fd);
+}
+
+int Scratch::Create(const std::string& dir, const std::string& prefix) {
+  if (int err = file.Create(dir, prefix, 0600); err != 0) return err;
+  if (file.unnamed()) {
+    read_fd = ::open(("/proc/self/fd/" + std::to_string(file.fd())).c_str(), O_RDONLY | O_CLOEXEC);
+  } else {
+    read_fd = ::open(file.name().c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  }
+  return read_fd < 0 ? errno : 0;
+}
+
+BlockDeflater::~BlockDeflater() {
+  if (stream_ready_) deflateEnd(&stream_);
+}
+
+bool BlockDeflater::KeepOrPack(const PatternDirectory& dir, const ListedFile& file,
+                               const KeepCandidate& older, PackedFile& packed) {
+  Descriptor fd(Open(dir, file));
+  packed.group_and_others &= fd.mode & 0077;
+  uint32_t crc = static_cast<uint32_t>(crc32(0, nullptr, 0));
+  uint64_t total = 0;
+  while (size_t got = Read(fd.fd, total, kChunk)) {
+    crc = static_cast<uint32_t>(crc32(crc, in_.data(), static_cast<uInt>(got)));
+    total += got;
+    if (total > older.size) break;
+  }
+  if (total == older.size && crc == older.crc) {
+    packed.kept = true;
+    packed.size = total;
+    packed.crc = crc;
+    return true;
+  }
+  PackWhole(fd, packed);
+  return false;
+}
+
+void BlockDeflater::PackWhole(const PatternDirectory& dir, const ListedFile& file,
+                              PackedFile& packed) {
+  Descriptor fd(Open(dir, file));
+  PackWhole(fd, packed);
+}
+
+Block BlockDeflater::PackBlock(const PatternDirectory& dir, const ListedFile& file, uint64_t offset,
+                               BlockEnd end) {
+  Descriptor fd(Open(dir, file));
+  return Deflate(fd, offset, end);
+}
+
+void BlockDeflater::Fail(int zip_code, int system_code) const {
+  throw RunError(kDiskWriteError,
+                 Where("write", archive_) + ": " + ZipErrorText(zip_code, system_code));
+}
+
+BlockDeflater::Descriptor BlockDeflater::Open(const PatternDirectory& dir, const ListedFile& file) {
+  if (in_.empty()) in_.resize(kChunk);
+  const int fd = OpenChecked(dir, file);
+  if (fd < 0) Fail(errno == ESTALE ? ZIP_ER_CHANGED : ZIP_ER_OPEN, errno);
+  struct stat st;
+  if (::fstat(fd, &st) != 0) {
+    const int err = errno;
+    ::close(fd);
+    Fail(ZIP_ER_READ, err);
+  }
+  return Descriptor(fd, st.st_mode);
+}
+
+void BlockDeflater::PackWhole(const Descriptor& fd, PackedFile& packed) {
+  uint64_t offset = 0;
+  for (;;) {
+    const Block block = Deflate(fd, offset, BlockEnd::kFind);
+    packed.Add(block);
+    if (block.last) return;
+    offset += block.bytes;
+  }
+}
+
+size_t BlockDeflater::Read(int fd, uint64_t offset, size_t want) {
+  for (;;) {
+    ssize_t got = ::pread(fd, in_.data(), want, static_cast<off_t>(offset));
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) Fail(ZIP_ER_READ, errno);
+    return static_cast<size_t>(got);
+  }
+}
+
+void BlockDeflater::Write(const unsigned char* data, size_t len) {
+  size_t done = 0;
+  while (done < len) {
+    ssize_t put = ::pwrite(scratch_->file.fd(), data + done, len - done,
+                           static_cast<off_t>(scratch_->size + done));
+    if (put < 0 && errno == EINTR) continue;
+    if (put < 0) Fail(ZIP_ER_WRITE, errno);
+    if (put == 0) Fail(ZIP_ER_WRITE, ENOSPC);
+    done += static_cast<size_t>(put);
+  }
+  scratch_->size += len;
+}
+
+int BlockDeflater::Feed(size_t len, int flush) {
+  stream_.next_in = in_.data();
+  stream_.avail_in = static_cast<uInt>(len);
+  int status = Z_OK;
+  do {
+    stream_.next_out = out_.data();
+    stream_.avail_out = static_cast<uInt>(out_.size());
+    status = deflate(&stream_, flush);
+    if (status == Z_STREAM_ERROR) Fail(ZIP_ER_ZLIB, 0);
+    Write(out_.data(), out_.size() - stream_.avail_out);
+  } while (stream_.avail_out == 0);
+  return status;
+}
+
+Block BlockDeflater::Deflate(const Descriptor& fd, uint64_t offset, BlockEnd end) {
+  Block block;
+  block.mode = fd.mode;
+  block.crc = static_cast<uint32_t>(crc32(0, nullptr, 0));
+  const uint64_t limit = end == BlockEnd::kLast ? UINT64_MAX : kBlock;
+  size_t got = Read(fd.fd, offset, static_cast<size_t>(std::min<uint64_t>(kChunk, limit)));
+  if (got == 0 && offset == 0 && end != BlockEnd::kFollowed) {
+    block.last = true;
+    return block;
+  }
+  if (!scratch_) {
+    auto scratch = std::make_shared<Scratch>();
+    if (int err = scratch->Create(scratch_dir_, prefix_); err != 0) Fail(ZIP_ER_TMPOPEN, err);
+    scratch_ = std::move(scratch);
+  }
+  if (out_.empty()) out_.resize(kChunk);
+  if (!stream_ready_) {
+    const int status = deflateInit2(&stream_, kDeflateLevel, Z_DEFLATED, -MAX_WBITS,
+                                    kDeflateMemoryLevel, Z_DEFAULT_STRATEGY);
+    if (status == Z_MEM_ERROR) throw std::bad_alloc();
+    if (status != Z_OK) Fail(ZIP_ER_ZLIB, 0);
+    stream_ready_ = true;
+  } else if (deflateReset(&stream_) != Z_OK) {
+    Fail(ZIP_ER_ZLIB, 0);
+  }
+  block.segment.scratch = scratch_;
+  block.segment.offset = scratch_->size;
+  while (got > 0) {
+    block.crc = static_cast<uint32_t>(crc32(block.crc, in_.data(), static_cast<uInt>(got)));
+    block.bytes += got;
+    Feed(got, Z_NO_FLUSH);
+    const uint64_t left = limit - block.bytes;
+    got = left == 0 ? 0
+                    : Read(fd.fd, offset + block.bytes,
+                           static_cast<size_t>(std::min<uint64_t>(kChunk, left)));
+  }
+  block.last = end == BlockEnd::kLast || block.bytes < kBlock ||
+               (end == BlockEnd::kFind && Read(fd.fd, offset + block.bytes, 1) == 0);
+  if (Feed(0, block.last ? Z_FINISH : Z_SYNC_FLUSH) != (block.last ? Z_STREAM_END : Z_OK)) {
+    Fail(ZIP_ER_ZLIB, 0);
+  }
+  block.segment.length = scratch_->size - block.segment.offset;
+  return block;
+}
+
+}  // namespace vestran
