@@ -49,11 +49,41 @@ uint32_t DosTime(time_t when) {
   return (date << 16) | time;
 }
 
+// What the libzip sources below share (see zip_source_function): the
+// callback that hands every command to Derived::Handle, frees the source
+// on ZIP_SOURCE_FREE and answers ZIP_SOURCE_ERROR with the error that Fail
+// set last.  Derived names SourceCallbacks<Derived> a friend.
+template <typename Derived>
+class SourceCallbacks {
+ protected:
+  SourceCallbacks() { zip_error_init(&error_); }
+  ~SourceCallbacks() { zip_error_fini(&error_); }
+  SourceCallbacks(const SourceCallbacks&) = delete;
+  SourceCallbacks& operator=(const SourceCallbacks&) = delete;
+
+  static zip_int64_t Callback(void* state, void* data, zip_uint64_t len, zip_source_cmd_t cmd) {
+    auto* self = static_cast<Derived*>(state);
+    if (cmd == ZIP_SOURCE_FREE) {
+      delete self;
+      return 0;
+    }
+    if (cmd == ZIP_SOURCE_ERROR) return zip_error_to_data(&self->error_, data, len);
+    return self->Handle(data, len, cmd);
+  }
+
+  zip_int64_t Fail(int zip_code, int system_code) {
+    zip_error_set(&error_, zip_code, system_code);
+    return -1;
+  }
+
+  zip_error_t error_;
+};
+
 // A file's data for libzip, deflated already (see zip_source_function): it
 // reports the compressed size, method and CRC, so that libzip copies the
 // data as it is, and the attributes its own file source and compressor
 // would have given the entry.
-class PackedSource {
+class PackedSource : public SourceCallbacks<PackedSource> {
  public:
   static zip_source_t* Create(zip_t* zip, PackedFile packed) {
     auto* state = new PackedSource(std::move(packed));
@@ -63,22 +93,9 @@ class PackedSource {
   }
 
  private:
-  explicit PackedSource(PackedFile packed) : packed_(std::move(packed)) { zip_error_init(&error_); }
-  ~PackedSource() { zip_error_fini(&error_); }
+  explicit PackedSource(PackedFile packed) : packed_(std::move(packed)) {}
 
-  static zip_int64_t Callback(void* state, void* data, zip_uint64_t len, zip_source_cmd_t cmd) {
-    auto* self = static_cast<PackedSource*>(state);
-    if (cmd == ZIP_SOURCE_FREE) {
-      delete self;
-      return 0;
-    }
-    return self->Handle(data, len, cmd);
-  }
-
-  zip_int64_t Fail(int zip_code, int system_code) {
-    zip_error_set(&error_, zip_code, system_code);
-    return -1;
-  }
+  friend class SourceCallbacks<PackedSource>;
 
   zip_int64_t Handle(void* data, zip_uint64_t len, zip_source_cmd_t cmd) {
     switch (cmd) {
@@ -86,8 +103,6 @@ class PackedSource {
         return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE,
                                               ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE,
                                               ZIP_SOURCE_GET_FILE_ATTRIBUTES, -1);
-      case ZIP_SOURCE_ERROR:
-        return zip_error_to_data(&error_, data, len);
       case ZIP_SOURCE_STAT: {
         zip_stat_t st;
         zip_stat_init(&st);
@@ -156,7 +171,6 @@ class PackedSource {
   }
 
   const PackedFile packed_;
-  zip_error_t error_;
   size_t segment_ = 0;
   uint64_t position_ = 0;
 };
@@ -169,7 +183,7 @@ class PackedSource {
 //
 // Like libzip's file source it takes the archive's state once, when it is
 // made: whether it exists, its size and time.  An empty file is no archive.
-class ArchiveSource {
+class ArchiveSource : public SourceCallbacks<ArchiveSource> {
  public:
   // Returns a libzip source for the archive at `host`, which owns the
   // ArchiveSource, or null with `error` set.  The archive it commits grants
@@ -186,7 +200,6 @@ class ArchiveSource {
   ArchiveSource(const std::string& host, const std::string& temporary_prefix,
                 std::shared_ptr<const Permissions> permissions)
       : host_(host), prefix_(temporary_prefix), permissions_(std::move(permissions)) {
-    zip_error_init(&error_);
     zip_error_init(&stat_error_);
     zip_stat_init(&stat_);
     struct stat st;
@@ -210,23 +223,10 @@ class ArchiveSource {
 
   ~ArchiveSource() {
     if (in_ >= 0) ::close(in_);
-    zip_error_fini(&error_);
     zip_error_fini(&stat_error_);
   }
 
-  static zip_int64_t Callback(void* state, void* data, zip_uint64_t len, zip_source_cmd_t cmd) {
-    auto* self = static_cast<ArchiveSource*>(state);
-    if (cmd == ZIP_SOURCE_FREE) {
-      delete self;
-      return 0;
-    }
-    return self->Handle(data, len, cmd);
-  }
-
-  zip_int64_t Fail(int zip_code, int system_code) {
-    zip_error_set(&error_, zip_code, system_code);
-    return -1;
-  }
+  friend class SourceCallbacks<ArchiveSource>;
 
   zip_int64_t Handle(void* data, zip_uint64_t len, zip_source_cmd_t cmd) {
     switch (cmd) {
@@ -235,8 +235,6 @@ class ArchiveSource {
                zip_source_make_command_bitmap(ZIP_SOURCE_ACCEPT_EMPTY, -1);
       case ZIP_SOURCE_ACCEPT_EMPTY:
         return 0;
-      case ZIP_SOURCE_ERROR:
-        return zip_error_to_data(&error_, data, len);
       case ZIP_SOURCE_STAT: {
         if (zip_error_code_zip(&stat_error_) != ZIP_ER_OK) {
           return Fail(zip_error_code_zip(&stat_error_), zip_error_code_system(&stat_error_));
@@ -371,7 +369,6 @@ class ArchiveSource {
   const std::string host_;
   const std::string prefix_;
   const std::shared_ptr<const Permissions> permissions_;
-  zip_error_t error_;
   zip_error_t stat_error_;  // set when the archive could not be looked at
   zip_stat_t stat_;
   bool exists_ = false;
