@@ -1,7 +1,9 @@
 #include "bbsdata/history_record.h"
 
 #include <algorithm>
+#include <vector>
 
+#include "bbsdata/stored_forms.h"
 #include "platform/cp437.h"
 #include "platform/file_io.h"
 
@@ -9,49 +11,60 @@ namespace vestran {
 
 namespace {
 
-constexpr auto kMembers = std::tuple{
-    Member<"Date">(&HistoryRecord::date),
-    Member<"ActiveMinutes">(&HistoryRecord::active_minutes),
-    Member<"Calls">(&HistoryRecord::calls),
-    Member<"NewUsers">(&HistoryRecord::new_users),
-    Member<"PublicPosts">(&HistoryRecord::public_posts),
-    Member<"PrivateMail">(&HistoryRecord::private_mail),
-    Member<"Feedback">(&HistoryRecord::feedback),
-    Member<"Errors">(&HistoryRecord::errors),
-    Member<"Uploads">(&HistoryRecord::uploads),
-    Member<"Downloads">(&HistoryRecord::downloads),
-    Member<"UploadKBytes">(&HistoryRecord::upload_kbytes),
-    Member<"DownloadKBytes">(&HistoryRecord::download_kbytes),
+// The counters, each bound to its member once.
+struct Counter {
+  const char* field;
+  int32_t HistoryRecord::*member;
+};
+constexpr Counter kCounters[] = {
+    {"ActiveMinutes", &HistoryRecord::active_minutes},
+    {"Calls", &HistoryRecord::calls},
+    {"NewUsers", &HistoryRecord::new_users},
+    {"PublicPosts", &HistoryRecord::public_posts},
+    {"PrivateMail", &HistoryRecord::private_mail},
+    {"Feedback", &HistoryRecord::feedback},
+    {"Errors", &HistoryRecord::errors},
+    {"Uploads", &HistoryRecord::uploads},
+    {"Downloads", &HistoryRecord::downloads},
+    {"UploadKBytes", &HistoryRecord::upload_kbytes},
+    {"DownloadKBytes", &HistoryRecord::download_kbytes},
 };
 
 }  // namespace
 
-HistoryRecord HistoryRecord::Decode(const uint8_t* bytes) {
+HistoryRecord HistoryRecord::Decode(const uint8_t* bytes, const RecordLayout& layout) {
   HistoryRecord r;
-  DecodeFields<kLayout>(bytes, r, kMembers);
-  r.stored_month = StoredChars<kLayout, "Date", 2>(bytes);
+  const FieldSpec& date = layout["Date"];
+  r.date = DateText(date, bytes);
+  r.stored_month = MonthText(date, bytes);
+  for (const Counter& c : kCounters) {
+    r.*c.member = static_cast<int32_t>(GetNumber(layout[c.field], bytes));
+  }
   return r;
 }
 
 void HistoryRecord::EncodeTo(uint8_t* bytes) const {
-  EncodeFields<kLayout>(*this, bytes, kMembers);
+  SetTextField(kLayout["Date"], bytes, date);
+  for (const Counter& c : kCounters) SetNumber(kLayout[c.field], bytes, this->*c.member);
 }
 
-HistoryRecord LoadLatestHistory(FileSystem& fs, const std::string& data_path) {
+HistoryRecord LoadLatestHistory(FileSystem& fs, const std::string& data_path,
+                                const RecordLayout& layout) {
   std::unique_ptr<File> file = fs.Open(data_path + "History.Dat", OpenMode::kRead);
-  std::array<uint8_t, HistoryRecord::kSize> bytes;
+  std::vector<uint8_t> bytes(layout.size);
   ReadLastRecord(*file, bytes.size(), bytes.data());
   file->Close();
-  return HistoryRecord::Decode(bytes.data());
+  return HistoryRecord::Decode(bytes.data(), layout);
 }
 
-double ActivityPercent(uint16_t active_minutes) {
+double ActivityPercent(int32_t active_minutes) {
   return static_cast<double>(active_minutes) / 1440.0 * 100.0;
 }
 
-std::string ActivityBar(uint16_t active_minutes) {
-  size_t blocks = std::min<size_t>(active_minutes / 50 + 1, 255);
-  return std::string(blocks, cp437::kBlock);
+std::string ActivityBar(int32_t active_minutes) {
+  // C++'s division truncates toward zero, as Pascal's div does.
+  const int64_t length = std::min<int64_t>(active_minutes / 50 + 1, 255);
+  return std::string(static_cast<size_t>(std::max<int64_t>(length, 0)), cp437::kBlock);
 }
 
 }  // namespace vestran

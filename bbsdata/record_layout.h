@@ -35,11 +35,22 @@ enum class FieldKind {
   kI32,
 };
 
+// What a stored value means beyond its kind, where one release of the BBS
+// stores a field in another form than another: the form decides how the
+// value becomes the text the tool writes (bbsdata/stored_forms.h).
+enum class StoredForm {
+  kPlain,        // the value itself: a text as stored, a number
+  kPackedDate,   // kI32: seconds since 1970-01-01 00:00 of local wall-clock time
+  kDashedDate,   // kText: MM-DD-YYYY
+  kBaudOrLocal,  // kI32: the connect rate, 0 for a call at the BBS's own keyboard
+};
+
 struct FieldSpec {
   const char* name;
   size_t offset;
   size_t size;
   FieldKind kind;
+  StoredForm form = StoredForm::kPlain;
 
   constexpr size_t end() const { return offset + size; }
   // The characters a text field holds.
@@ -81,6 +92,15 @@ struct RecordLayout {
     }
     throw std::out_of_range("no field of that name in the record");
   }
+
+  // The field of that name, or null where this layout has none (a field
+  // that only some releases of the BBS keep).
+  constexpr const FieldSpec* Find(std::string_view name) const {
+    for (const FieldSpec& f : fields) {
+      if (name == f.name) return &f;
+    }
+    return nullptr;
+  }
 };
 
 namespace layout_internal {
@@ -103,6 +123,19 @@ constexpr bool SizeSuitsKind(const FieldSpec& f) {
   return false;
 }
 
+constexpr bool FormSuitsKind(const FieldSpec& f) {
+  switch (f.form) {
+    case StoredForm::kPlain:
+      return true;
+    case StoredForm::kPackedDate:
+    case StoredForm::kBaudOrLocal:
+      return f.kind == FieldKind::kI32;
+    case StoredForm::kDashedDate:
+      return f.kind == FieldKind::kText;
+  }
+  return false;
+}
+
 }  // namespace layout_internal
 
 // True for a sound layout; for an unsound one, not a constant expression.
@@ -118,6 +151,8 @@ consteval bool IsSound(const RecordLayout& layout) {
       }
     }
     if (!layout_internal::SizeSuitsKind(f)) layout_internal::Unsound("a size unfit for the kind");
+    if (!layout_internal::FormSuitsKind(f))
+      layout_internal::Unsound("a stored form unfit for the kind");
     if (f.offset < end) layout_internal::Unsound("a field out of order or overlapping");
     end = f.end();
     if (end > layout.size) layout_internal::Unsound("a field past the end of the record");
@@ -179,6 +214,20 @@ std::string StoredChars(const uint8_t* record) {
   static_assert(f.kind == FieldKind::kText && kCount <= f.capacity());
   return std::string(reinterpret_cast<const char*>(record + f.offset + 1), kCount);
 }
+
+// The same reads and writes for a field chosen while the program runs: the
+// layout of the BBS release that the files turn out to be.  A number of any
+// kind is widened to 64 bits with its own signedness.
+int64_t GetNumber(const FieldSpec& f, const uint8_t* record);
+// Stores the low bits of `value` that the field holds.
+void SetNumber(const FieldSpec& f, uint8_t* record, int64_t value);
+// The smallest and the largest number the field holds.
+int64_t LowestNumber(const FieldSpec& f);
+int64_t HighestNumber(const FieldSpec& f);
+// `value` + `addend`, stopped at the field's smallest and largest numbers.
+int64_t SaturatedSum(const FieldSpec& f, int64_t value, int64_t addend);
+std::string GetTextField(const FieldSpec& f, const uint8_t* record);
+void SetTextField(const FieldSpec& f, uint8_t* record, const std::string& text);
 
 // Records decoded into plain structs bind each field of their layout to a
 // member, once, in a tuple of Member<"Name">(&Record::member); DecodeFields

@@ -1,6 +1,7 @@
 // Reading Users.dat from front to back.
 //
-// The user file grows with the BBS (1567 bytes an account), so it is never
+// The user file grows with the BBS (1567 bytes an account in the mid-1990s
+// release, 512 or 562 in the later ones), so it is never
 // held whole: a reader keeps one block of records and fetches the next block
 // when it has handed that one out.  Its memory stays the same whatever the
 // size of the file, and it asks the system for a block at a time, never for
@@ -10,7 +11,7 @@
 //   - Opening reads record 0, the BBS's "no user" record, and passes over it;
 //     a file that does not hold one whole record fails right there (100).
 //   - ReadNext hands out records 1, 2, ... in file order.  The number of
-//     records is the file's size at opening divided by 1567; the bytes of a
+//     records is the file's size at opening divided by the record size; the bytes of a
 //     trailing partial record are never read.
 //   - AtEnd tells whether every whole record has been handed out; a ReadNext
 //     past that point is a read past the end of the file (100).
@@ -45,6 +46,10 @@ class UserFileReader {
   // reads record 0.  A missing file is error 2, one without a whole record
   // error 100.
   UserFileReader(FileSystem& fs, const std::string& file_name,
+                 size_t records_per_block = kRecordsPerBlock)
+      : UserFileReader(fs, file_name, UserRecord::kMid1990s, records_per_block) {}
+  // The same in the user record layout of a BBS release.
+  UserFileReader(FileSystem& fs, const std::string& file_name, const UserLayout& layout,
                  size_t records_per_block = kRecordsPerBlock);
 
   UserFileReader(const UserFileReader&) = delete;
@@ -70,6 +75,8 @@ class UserFileReader {
   void FillBlock();
 
   std::unique_ptr<File> file_;
+  const UserLayout& layout_;
+  size_t record_size_;
   size_t records_per_block_;
   uint64_t count_ = 0;
   uint64_t next_ = 0;

@@ -15,10 +15,10 @@
 // never spans two blocks.  The file ends as rewriting every record would
 // leave it.
 //
-// Why 42 records (65,814 bytes): the pass is bound by copying memory, not by
-// system calls, and at 64 KiB a 200,000-user file takes about 4,800 reads;
-// the block stays in the processor's cache while it is changed; and memory
-// does not grow with the file.  What a run that stops midway leaves:
+// Why 42 records (65,814 bytes of the mid-1990s release's): the pass is bound by copying memory,
+// not by system calls, and at 64 KiB a 200,000-user file takes about 4,800 reads; the block stays
+// in the processor's cache while it is changed; and memory does not grow with the file.  What a run
+// that stops midway leaves:
 //
 //   - A failed write (a full disk, a file-size limit, an I/O error) ends the
 //     pass with error 101.  Every record written before the failing one
@@ -58,9 +58,16 @@ inline constexpr size_t kUserBlockRecords = 42;
 // back what changed and closes the file.  Returns the number of users.
 // Failures throw RunError: the open (2, 3, 5), a file without record 0 or
 // a short read (100), a failed write (101).
-uint64_t RewriteUsers(FileSystem& fs, const std::string& dos_name, UserLoop loop,
-                      const std::function<void(UserRecord&)>& change,
+// The records are those of `layout`, the user record of the BBS release.
+uint64_t RewriteUsers(FileSystem& fs, const std::string& dos_name, const UserLayout& layout,
+                      UserLoop loop, const std::function<void(UserRecord&)>& change,
                       size_t block_records = kUserBlockRecords);
+// In the mid-1990s release's layout.
+inline uint64_t RewriteUsers(FileSystem& fs, const std::string& dos_name, UserLoop loop,
+                             const std::function<void(UserRecord&)>& change,
+                             size_t block_records = kUserBlockRecords) {
+  return RewriteUsers(fs, dos_name, UserRecord::kMid1990s, loop, change, block_records);
+}
 
 }  // namespace vestran
 

@@ -4,7 +4,10 @@
 // The current month is the first two characters of the latest history
 // record's date, not the clock's: the list follows the BBS's own day.  A
 // user matches when the two bytes at the start of the birth date (MM/DD/YY)
-// are the same two characters, whatever the field's length byte says.
+// are the same two characters, whatever the field's length byte says; in
+// the later releases, whose birth dates are packed, when the month of the
+// date is the same.  A birth date the BBS stores for "not given" is no
+// month, and a user the BBS marks deleted is never listed.
 #include "bulletins/birthdays.h"
 
 #include "bbsdata/user_file.h"
@@ -29,14 +32,16 @@ void RunBirthdaysJob(RunContext& ctx) {
   bulletin.Header(kTitle);
   Border(bulletin);
 
-  UserFileReader users(ctx.fs(), ctx.config.DataPath() + kUserFileName);
+  UserFileReader users(ctx.fs(), ctx.config.DataPath() + kUserFileName, ctx.bbs().user);
   const std::string month = ctx.latest_history.stored_month;
   // The BBS's tools read a user before they test for the end, so a file of
   // record 0 alone fails here with a read past the end.
-  UserRecord user;
+  UserRecord user(ctx.bbs().user);
   do {
     users.ReadNext(user);
-    if (user.BirthMonth() == month) bulletin.WriteTricolourLine(user.Name(), "|04", "|12", "|15");
+    if (!user.Deleted() && user.BirthMonth() == month) {
+      bulletin.WriteTricolourLine(user.Name(), "|04", "|12", "|15");
+    }
   } while (!users.AtEnd());
 
   Border(bulletin);

@@ -11,9 +11,12 @@
 //                                    the next caller
 //   @T  time of call + three blanks  colour slots 13-15
 //
-// "@" and any other byte writes nothing.  The callers are records 7 down to
-// 0 of Laston.dat; a record the file lacks shows as "Unknown" from
-// "Somewhere" at "Slow" speed, "Never!".  Codes after @B already show the
+// "@" and any other byte writes nothing.  The callers are the eight newest
+// calls of Laston.dat, the oldest of them first: records 7 down to 0 where
+// the BBS puts the newest call first, the last eight records where it
+// appends each call (leaving out the callers who chose to be unseen, as the
+// BBS's own list leaves them out).  A call the file lacks shows as
+// "Unknown" from "Somewhere" at "Slow" speed, "Never!".  Codes after @B already show the
 // next caller, so in a line "@C @N @L @B @T" the time is the next caller's.
 // Once @B has moved on past the eighth caller there is no caller left: every
 // code after that writes nothing, as an unknown code does (the last time
@@ -62,10 +65,10 @@ void PadFields(LastCallerRecord& slot) {
   PadTo(slot.speed, 5);
 }
 
-// Slot 1 receives record 7, slot 8 record 0.
+// Slot 8 receives the newest call, slot 1 the eighth newest.
 void LoadSlots(RunContext& ctx) {
-  std::vector<LastCallerRecord> records =
-      ReadLeadingLastCallers(ctx.fs(), ctx.config.DataPath() + kLastCallerFileName, kSlotCount);
+  std::vector<LastCallerRecord> records = ReadNewestCallers(
+      ctx.fs(), ctx.config.DataPath() + kLastCallerFileName, ctx.bbs().last_callers, kSlotCount);
   for (size_t i = 0; i < kSlotCount; ++i) {
     LastCallerRecord& slot = ctx.last_caller_slots[i];
     size_t record = kSlotCount - 1 - i;

@@ -107,8 +107,8 @@ void RunStatisticsJob(RunContext& ctx) {
   bulletin.WriteLine("%CL");
   LoadColourSet(ctx, kColourFile, 15);
   // The figures are read afresh, as the BBS may have moved on since start-up.
-  ctx.config = ReadConfigRecord(ctx.fs(), ctx.bbs_directory);
-  ctx.latest_history = LoadLatestHistory(ctx.fs(), ctx.config.DataPath());
+  ctx.config = ReadConfigRecord(ctx.fs(), ctx.bbs_directory, ctx.bbs().config);
+  ctx.latest_history = LoadLatestHistory(ctx.fs(), ctx.config.DataPath(), ctx.bbs().history);
   ctx.activity_percent = ActivityPercent(ctx.latest_history.active_minutes);
   std::string bar = ActivityBar(ctx.latest_history.active_minutes);
 

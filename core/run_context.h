@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "bbsdata/bbs_release.h"
 #include "bbsdata/config_record.h"
 #include "bbsdata/history_record.h"
 #include "bbsdata/last_caller_record.h"
@@ -58,6 +59,10 @@ struct RunContext {
   std::string base_name;
   std::string bbs_directory;
 
+  // The BBS release that Renegade.dat shows, and so the layouts of every
+  // file of the BBS; the mid-1990s release until start-up has looked.
+  ReleaseFinding release;
+  const BbsRelease& bbs() const { return *release.release; }
   ConfigRecord config;
   HistoryRecord latest_history;
   double activity_percent = 0;

@@ -51,8 +51,8 @@ void SysopLog::WriteErrorEntry(const std::vector<std::string>& error_lines) {
 }
 
 void LogErrorEntryWithFreshDate(RunContext& ctx, const std::vector<std::string>& error_lines) {
-  ctx.config = ReadConfigRecord(ctx.fs(), ctx.bbs_directory);
-  ctx.latest_history = LoadLatestHistory(ctx.fs(), ctx.config.DataPath());
+  ctx.config = ReadConfigRecord(ctx.fs(), ctx.bbs_directory, ctx.bbs().config);
+  ctx.latest_history = LoadLatestHistory(ctx.fs(), ctx.config.DataPath(), ctx.bbs().history);
   ctx.activity_percent = ActivityPercent(ctx.latest_history.active_minutes);
   SysopLog(ctx).WriteErrorEntry(error_lines);
 }

@@ -1,6 +1,7 @@
 #include "jobs/bonus.h"
 
 #include <memory>
+#include <vector>
 
 #include "bbsdata/last_caller_file.h"
 #include "bbsdata/last_caller_record.h"
@@ -12,6 +13,7 @@
 #include "core/sysop_log.h"
 #include "platform/cp437.h"
 #include "platform/dos_path.h"
+#include "platform/error.h"
 #include "platform/file_io.h"
 #include "settings/bonus_settings.h"
 
@@ -40,20 +42,65 @@ void WriteAndClose(File& file, const std::string& bytes) {
   file.Close();
 }
 
-// Draws a caller from Laston.dat and writes its name to StoreNam.Dat.  A file
-// without a whole record is a read past the end (100) and leaves StoreNam.Dat
-// empty.
+// Whether every record of the layout may be drawn: the layouts that mark
+// neither callers who chose to be unseen nor calls still going on.
+bool EveryCallMayBeDrawn(const LastCallerLayout& layout) {
+  return layout.on_line == OnLineMark::kNone && layout.record.Find("Invisible") == nullptr;
+}
+
+// A call that may be drawn: a visible caller whose call has ended.  The BBS
+// writes an on-line caller's whole record back when the call ends, over
+// whatever a run changed in it, so an award to that caller would vanish;
+// and no caller who chose to be unseen appears in a bulletin.
+bool MayBeDrawn(const LastCallerRecord& call) { return !call.invisible && !call.on_line; }
+
+uint64_t CountCallsThatMayBeDrawn(RunContext& ctx, const std::string& file_name) {
+  uint64_t count = 0;
+  ForEachLastCaller(ctx.fs(), file_name, ctx.bbs().last_callers,
+                    [&](const LastCallerRecord& call) { count += MayBeDrawn(call) ? 1 : 0; });
+  return count;
+}
+
+// Draws a caller from Laston.dat and writes its name to StoreNam.Dat.  Where
+// every record may be drawn, a file without a whole record is a read past
+// the end (100) and leaves StoreNam.Dat empty.
 void DrawCaller(RunContext& ctx) {
   FileSystem& fs = ctx.fs();
+  const LastCallerLayout& layout = ctx.bbs().last_callers;
+  const std::string file_name = ctx.config.DataPath() + kLastCallerFileName;
   std::unique_ptr<File> store = fs.Open(kStoreNameFile, OpenMode::kCreate);
-  std::unique_ptr<File> callers =
-      fs.Open(ctx.config.DataPath() + kLastCallerFileName, OpenMode::kRead);
-  const uint64_t count = callers->Size() / LastCallerRecord::kSize;
-  const uint64_t drawn = count > 0 ? ctx.platform.random.Draw(count) : 0;
-  uint8_t bytes[LastCallerRecord::kSize];
-  ReadRecord(*callers, drawn, LastCallerRecord::kSize, bytes);
-  callers->Close();
-  WriteAndClose(*store, LastCallerRecord::Decode(bytes).name);
+  std::string name;
+  if (EveryCallMayBeDrawn(layout)) {
+    std::unique_ptr<File> callers = fs.Open(file_name, OpenMode::kRead);
+    const uint64_t count = callers->Size() / layout.record.size;
+    const uint64_t drawn = count > 0 ? ctx.platform.random.Draw(count) : 0;
+    std::vector<uint8_t> bytes(layout.record.size);
+    ReadRecord(*callers, drawn, bytes.size(), bytes.data());
+    callers->Close();
+    name = LastCallerRecord::Decode(bytes.data(), layout).name;
+  } else {
+    // The job has counted them just before: there is one at least.
+    const uint64_t count = CountCallsThatMayBeDrawn(ctx, file_name);
+    if (count == 0) throw RunError(kDiskReadError, Where("read", file_name));
+    const uint64_t drawn = ctx.platform.random.Draw(count);
+    uint64_t seen = 0;
+    ForEachLastCaller(fs, file_name, layout, [&](const LastCallerRecord& call) {
+      if (MayBeDrawn(call) && seen++ == drawn) name = call.name;
+    });
+  }
+  WriteAndClose(*store, name);
+}
+
+// The line for the sysop when Laston.dat holds no call that may be drawn,
+// where the BBS leaves the file so at its day change: no caller, no award.
+std::string NoCallerLine(RunContext& ctx, const std::string& file_name) {
+  std::string cause = "it holds no ended call of a visible caller, so no one was rewarded";
+  if (ctx.bbs().last_callers.missing_is_empty) {
+    cause +=
+        "; the BBS empties it at its day change, so run the bonus late in the BBS's day, "
+        "before midnight";
+  }
+  return DiagnosticLine("vestran", "random bonus", ctx.fs().LinuxPath(file_name), cause);
 }
 
 // The drawn name in capitals, through Test.Dat.
@@ -67,15 +114,9 @@ std::string NormaliseName(FileSystem& fs) {
 
 std::string LuckyName(const std::string& name) { return AsciiUpper(name); }
 
-void AwardCredits(UserRecord& user, int16_t award) {
-  const uint32_t sum =
-      static_cast<uint32_t>(user.Credits()) + static_cast<uint32_t>(int32_t{award});
-  user.SetCredits(static_cast<int32_t>(sum));
-}
+void AwardCredits(UserRecord& user, int16_t award) { user.AddCredits(award); }
 
-void AwardMinutes(UserRecord& user, int16_t award) {
-  user.SetExtraMinutes(static_cast<uint16_t>(user.ExtraMinutes() + static_cast<uint16_t>(award)));
-}
+void AwardMinutes(UserRecord& user, int16_t award) { user.AddBonusMinutes(award); }
 
 std::string AwardLine(const std::string& lucky_name, int16_t credit_award, int16_t minutes_award) {
   return "|15" + Tri(lucky_name + " ") + Tri("Has been awarded ") + std::to_string(credit_award) +
@@ -93,6 +134,16 @@ void RunBonusJob(RunContext& ctx) {
     ShowErrorBox(console, boxes::kBonusSettings,
                  LineAfterUnreadableFile(ctx, kBonusSettingsCheckName, kRunSetupHint));
   }
+  // Where the BBS's day change may leave no call to draw, a night without
+  // one is no failure: nothing is drawn, given, logged or written.
+  if (!EveryCallMayBeDrawn(ctx.bbs().last_callers)) {
+    const std::string callers = ctx.config.DataPath() + kLastCallerFileName;
+    if (CountCallsThatMayBeDrawn(ctx, callers) == 0) {
+      AddNote(ctx, NoCallerLine(ctx, callers));
+      MarkJobDone(console, kRowBonus);
+      return;
+    }
+  }
   SysopLog(ctx).WriteLines({std::string(1, cp437::kBlock) + " Random User Bonus Generated!"});
 
   DrawCaller(ctx);
@@ -101,12 +152,14 @@ void RunBonusJob(RunContext& ctx) {
 
   // Two passes, each reopening the file, as the BBS's tool made them: a run
   // that stops between them leaves the credits given and the minutes not.
+  // A user the BBS marks deleted is no user: the award passes it by.
   const std::string users = ctx.config.DataPath() + kUserFileName;
-  RewriteUsers(fs, users, UserLoop::kReadThenTest, [&](UserRecord& user) {
-    if (user.Name() == lucky) AwardCredits(user, award.credit_award);
+  const UserLayout& layout = ctx.bbs().user;
+  RewriteUsers(fs, users, layout, UserLoop::kReadThenTest, [&](UserRecord& user) {
+    if (!user.Deleted() && user.Name() == lucky) AwardCredits(user, award.credit_award);
   });
-  RewriteUsers(fs, users, UserLoop::kReadThenTest, [&](UserRecord& user) {
-    if (user.Name() == lucky) AwardMinutes(user, award.minutes_award);
+  RewriteUsers(fs, users, layout, UserLoop::kReadThenTest, [&](UserRecord& user) {
+    if (!user.Deleted() && user.Name() == lucky) AwardMinutes(user, award.minutes_award);
   });
 
   Bulletin bulletin(ctx);

@@ -1,5 +1,7 @@
 #include "jobs/ranking.h"
 
+#include <algorithm>
+
 #include "bbsdata/user_rewrite.h"
 #include "console/status_screen.h"
 #include "core/failure_lines.h"
@@ -40,7 +42,13 @@ bool BackupUserFile(RunContext& ctx, const std::string& user_file) {
 }  // namespace
 
 void RankUser(const RankTable& table, UserRecord& user) {
-  const uint16_t messages = user.MessageCount();
+  // The table's amounts are 16 bits; a 32-bit count above them is compared
+  // as 65535, which an amount of 65535 (or -1) still catches.  A negative
+  // count is a damaged record, and a deleted user is no user: neither is
+  // ranked.
+  const int64_t count = user.MessageCount();
+  if (count < 0 || user.Deleted()) return;
+  const auto messages = static_cast<uint16_t>(std::min<int64_t>(count, UINT16_MAX));
   for (size_t k = table.rows.size(); k-- > 0;) {
     if (InWindow(table, table.rows[k], user.SecurityLevel(), messages)) {
       user.SetLevelName(table.rows[k].level);
@@ -63,7 +71,7 @@ void RunRankingJob(RunContext& ctx) {
   MarkJobStarted(console, kRowRanking);
   // Without its copy the user file is not changed.
   if (BackupUserFile(ctx, table.user_file_path)) {
-    RewriteUsers(ctx.fs(), table.user_file_path, UserLoop::kTestThenRead,
+    RewriteUsers(ctx.fs(), table.user_file_path, ctx.bbs().user, UserLoop::kTestThenRead,
                  [&](UserRecord& user) { RankUser(table, user); });
   }
   MarkJobDone(console, kRowRanking);

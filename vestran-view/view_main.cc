@@ -23,6 +23,7 @@
 #include <utility>
 #include <vector>
 
+#include "bbsdata/bbs_release.h"
 #include "bbsdata/config_record.h"
 #include "bbsdata/user_file.h"
 #include "bbsdata/user_record.h"
@@ -140,20 +141,29 @@ int Fail(vestran::Streams& streams, const std::string& message) {
 
 // The details of the user `name` from the BBS's user file, "a" to "z"
 // compared without regard to case, as the bonus job compares the drawn
-// caller's name (the BBS keeps its users' names in capitals); nullopt with `error` set when no
-// record has that name.  The files' own failures throw RunError.
+// caller's name (the BBS keeps its users' names in capitals), in the
+// layout of the BBS release that Renegade.dat shows; a user the BBS marks
+// deleted is no user.  nullopt with `error` set when no record has that
+// name, or the release is one the tool does not read.  The files' own
+// failures throw RunError.
 std::optional<vestran::CallerDetails> FindUser(const std::string& name, const std::string& bbs_dir,
                                                std::string& error) {
   vestran::ProcessEnvironment env;
   vestran::PosixFileSystem fs(env, ".vestran-view-tmp-", kProgram);
-  const vestran::ConfigRecord config = vestran::ReadConfigRecord(fs, bbs_dir);
+  const vestran::ReleaseFinding found = vestran::FindRelease(fs, bbs_dir);
+  if (found.release == nullptr) {
+    error = vestran::Cp437ToUtf8(bbs_dir, true) + ": " + found.refusal;
+    return std::nullopt;
+  }
+  const vestran::ConfigRecord config =
+      vestran::ReadConfigRecord(fs, bbs_dir, found.release->config);
   const std::string users = config.DataPath() + vestran::kUserFileName;
-  vestran::UserFileReader reader(fs, users);
+  vestran::UserFileReader reader(fs, users, found.release->user);
   const std::string wanted = vestran::AsciiUpper(name);
-  vestran::UserRecord user;
+  vestran::UserRecord user(found.release->user);
   while (!reader.AtEnd()) {
     reader.ReadNext(user);
-    if (vestran::AsciiUpper(user.Name()) == wanted) {
+    if (!user.Deleted() && vestran::AsciiUpper(user.Name()) == wanted) {
       reader.Close();
       return vestran::CallerDetails{user.Name(), std::to_string(user.SecurityLevel()),
                                     std::to_string(user.Credits())};

@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "bbsdata/user_file.h"
 #include "console/exit_signals.h"
 #include "console/screen_dump.h"
 #include "console/status_screen.h"
@@ -67,11 +68,15 @@ void CheckDirectoriesForRoot(RunContext& ctx, const std::string& bbs_directory) 
       {{ctx.fs().LinuxPath(""), "/"}, DirectoryCheck(ctx, bbs_directory)});
   std::vector<TrustedDirectoryCheck> checks;
   try {
-    const ConfigRecord config = ReadConfigRecord(ctx.fs(), bbs_directory);
-    checks.push_back(DirectoryCheck(ctx, config.DataPath()));
-    checks.push_back(DirectoryCheck(ctx, config.TextPath()));
-    checks.push_back(DirectoryCheck(ctx, config.LogsPath()));
-    if (Requested(ctx, "-BK", "-bk")) checks.push_back(DirectoryCheck(ctx, config.MsgPath()));
+    const ReleaseFinding found = FindRelease(ctx.fs(), bbs_directory);
+    // A layout the tool does not read is refused before any of it is used.
+    if (found.release != nullptr) {
+      const ConfigRecord config = ReadConfigRecord(ctx.fs(), bbs_directory, found.release->config);
+      checks.push_back(DirectoryCheck(ctx, config.DataPath()));
+      checks.push_back(DirectoryCheck(ctx, config.TextPath()));
+      checks.push_back(DirectoryCheck(ctx, config.LogsPath()));
+      if (Requested(ctx, "-BK", "-bk")) checks.push_back(DirectoryCheck(ctx, config.MsgPath()));
+    }
   } catch (const RunError&) {
     // Start-up reads it again and shows its box or error.
   }
@@ -106,37 +111,82 @@ bool RewritesUserFile(const RunContext& ctx) {
   return Requested(ctx, "-R", "-r") || Requested(ctx, "-M", "-m");
 }
 
-// The user records of every other BBS release have another layout, and so
-// has its Renegade.dat, which is the one sign of the release that the BBS
-// leaves: rewriting such a user file with this release's offsets would
-// scramble every account.  Reading it for a bulletin does no harm, so only
-// the two jobs that rewrite the user file refuse.
-void RefuseAnotherRelease(RunContext& ctx) {
-  if (!RewritesUserFile(ctx)) return;
-  const std::string name = ctx.bbs_directory + kConfigFile;
+// Tells the BBS release from `directory`'s Renegade.dat (bbsdata/
+// bbs_release.h), before anything is shown, logged or written.  A layout
+// the tool does not read is refused by every run: its paths and names would
+// be read from the wrong places.  One the tool reads but has never seen
+// rewritten is refused by the two jobs that rewrite the user file:
+// rewriting a user file with another layout's offsets would scramble every
+// account.  A missing file is left to the start-up check that reports it.
+void FindBbsRelease(RunContext& ctx, const std::string& directory, bool rewrites_users) {
+  const std::string name = directory + kConfigFile;
   if (!ctx.fs().CanOpenForReading(name)) return;
-  std::unique_ptr<File> file = ctx.fs().Open(name, OpenMode::kRead);
-  const uint64_t size = file->Size();
-  file->Close();
-  if (size == ConfigRecord::kSize) return;
-  throw Refusal(
-      kExitDataError,
-      DiagnosticLine(kProgram, "will not rewrite the user file", ctx.fs().LinuxPath(name),
-                     std::string(kConfigFile) + " is " + std::to_string(size) +
-                         " bytes, this release writes " + std::to_string(ConfigRecord::kSize) +
-                         "; another BBS release keeps its user records in another "
-                         "layout"));
+  ctx.release = FindRelease(ctx.fs(), directory);
+  if (ctx.release.release == nullptr) {
+    throw Refusal(kExitDataError, DiagnosticLine(kProgram, "will not read the BBS's files",
+                                                 ctx.fs().LinuxPath(name), ctx.release.refusal));
+  }
+  if (rewrites_users && !ctx.release.rewritable) {
+    throw Refusal(kExitDataError,
+                  DiagnosticLine(kProgram, "will not rewrite the user file",
+                                 ctx.fs().LinuxPath(name), ctx.release.not_rewritable));
+  }
+}
+
+// A later release's user file whose size is no whole number of its records
+// is of a layout nobody has described: the user-file jobs refuse it, as
+// they refuse a Renegade.dat of no known release.  (The mid-1990s release's
+// tools passed over a partial record at the end, and so does this one.)
+// The names are read quietly: a file that cannot be read is reported by the
+// job that needs it.
+void RefuseUserFileOfAnotherLayout(RunContext& ctx) {
+  if (ctx.release.release == &kMid1990sRelease) return;
+  std::vector<std::string> user_files;
+  if (Requested(ctx, "-R", "-r")) {
+    try {
+      const ConfigRecord config = ReadConfigRecord(ctx.fs(), ctx.bbs_directory, ctx.bbs().config);
+      user_files.push_back(config.DataPath() + kUserFileName);
+    } catch (const RunError&) {
+      // Start-up reads it again and reports it.
+    }
+  }
+  if (Requested(ctx, "-M", "-m")) {
+    try {
+      user_files.push_back(ReadRankTable(ctx.fs()).user_file_path);
+    } catch (const RunError&) {
+      // The ranking reads it again and reports it.
+    }
+  }
+  const size_t record = ctx.bbs().user.record.size;
+  for (const std::string& name : user_files) {
+    uint64_t size = 0;
+    try {
+      std::unique_ptr<File> file = ctx.fs().Open(name, OpenMode::kRead);
+      size = file->Size();
+      file->Close();
+    } catch (const RunError&) {
+      continue;
+    }
+    if (size % record == 0) continue;
+    throw Refusal(
+        kExitDataError,
+        DiagnosticLine(kProgram, "will not rewrite the user file", ctx.fs().LinuxPath(name),
+                       std::to_string(size) + " bytes, not a whole number of " + ctx.bbs().name +
+                           " user records of " + std::to_string(record) +
+                           " bytes: a layout of another release"));
+  }
 }
 
 void LoadConfiguration(RunContext& ctx, const std::string& directory) {
-  ctx.config = ReadConfigRecord(ctx.fs(), directory);
-  ctx.latest_history = LoadLatestHistory(ctx.fs(), ctx.config.DataPath());
+  ctx.config = ReadConfigRecord(ctx.fs(), directory, ctx.bbs().config);
+  ctx.latest_history = LoadLatestHistory(ctx.fs(), ctx.config.DataPath(), ctx.bbs().history);
   ctx.activity_percent = ActivityPercent(ctx.latest_history.active_minutes);
 }
 
 // Too few arguments: the sysop gets told, in the log of the BBS whose
 // Renegade.dat stands in the current directory if there is one.
 [[noreturn]] void NoCommandLine(RunContext& ctx) {
+  FindBbsRelease(ctx, "", /*rewrites_users=*/false);
   ctx.console().ClearScreen();
   if (!ctx.fs().CanOpenForReading("Renegade.dat")) {
     ShowErrorBox(ctx.console(), boxes::kMissingRenegadeDatNoArgs, LineAfterNoCommandLine(ctx));
@@ -154,7 +204,8 @@ void Run(const std::vector<std::string>& args, RunContext& ctx,
   }
   SplitCommandLine(args, ctx);
   StartRun(ctx, ctx.bbs_directory);
-  RefuseAnotherRelease(ctx);
+  FindBbsRelease(ctx, ctx.bbs_directory, RewritesUserFile(ctx));
+  RefuseUserFileOfAnotherLayout(ctx);
   Console& console = ctx.console();
   console.ClearScreen();
   if (!ctx.fs().CanOpenForReading(ctx.bbs_directory + "Renegade.dat")) {

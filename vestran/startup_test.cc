@@ -334,22 +334,30 @@ TEST(StartupTest, RefusalsTouchNothing) {
        "",
        75,
        "vestran: cannot lock the working directory: " + kHeldCause},
-      {"another release, bonus",
-       {"-L", "-R", "B", kBbsDir},
+      {"a 1.x size whose DataPath is no directory, even for a bulletin",
+       {"-L", "B", kBbsDir},
        "-",
        kAnotherRelease,
        65,
-       "vestran: will not rewrite the user file: C:\\RG\\Renegade.dat: Renegade.dat is 11392 "
-       "bytes, this release writes 9471; another BBS release keeps its user records in another "
-       "layout\n"},
-      {"another release, ranking in lower case",
+       "vestran: will not read the BBS's files: C:\\RG\\Renegade.dat: Renegade.dat is 11392 "
+       "bytes, the size of 1.x, but DataPath at offset 275 is no directory of 1 to 40 "
+       "characters ending in a backslash: not a file of that release\n"},
+      {"the size of 1.10",
+       {"-S", "B", kBbsDir},
+       "-",
+       std::string(11323, '\0'),
+       65,
+       "vestran: will not read the BBS's files: C:\\RG\\Renegade.dat: Renegade.dat is 11323 "
+       "bytes, the size of 1.10, whose user file has another layout; this program reads the "
+       "mid-1990s release, Y2Ka2 and 1.x (1.20 to 1.40)\n"},
+      {"a size of no release, ranking in lower case",
        {"-m", "B", kBbsDir},
        "-",
        kAnotherRelease.substr(0, 9472),
        65,
        "vestran: will not rewrite the user file: C:\\RG\\Renegade.dat: Renegade.dat is 9472 "
-       "bytes, this release writes 9471; another BBS release keeps its user records in another "
-       "layout\n"},
+       "bytes, the size of no BBS release this program knows (the mid-1990s release writes "
+       "9471, Y2Ka2 9473, 1.x 11392 to 11473); its user file is read, never rewritten\n"},
   };
   for (const Case& c : cases) {
     FakeBbs bbs;
@@ -381,11 +389,11 @@ TEST(StartupTest, TakesBothLocksBeforeAnythingElse) {
   EXPECT_EQ(missing.locks.tried, std::vector<std::string>{""});
 }
 
-// Another release's Renegade.dat does no harm to the jobs that only read:
-// they read its first 9471 bytes as always.
+// A Renegade.dat of a size no release writes does no harm to the jobs that
+// only read: they read its first 9471 bytes as always.
 TEST(StartupTest, AnotherReleaseStillRunsTheReadingJobs) {
   FakeBbs bbs;
-  std::string bytes = bbs.fs.Contents("C:\\RG\\Renegade.dat") + std::string(1921, 'x');
+  std::string bytes = bbs.fs.Contents("C:\\RG\\Renegade.dat") + std::string(1000, 'x');
   bbs.fs.AddFile("C:\\RG\\Renegade.dat", bytes);
   std::vector<std::string> ran;
   g_ran = &ran;

@@ -1,10 +1,8 @@
-// Trees as DOS leaves them: names in any case, and files of other releases.
+// Trees as DOS leaves them: names in any case, and names no DOS could hold.
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <set>
-#include <sstream>
 
 #include "fixtures/record_writers.h"
 #include "tests/e2e/e2e_harness.h"
@@ -18,13 +16,6 @@ std::set<std::string> Entries(const std::string& dir) {
     names.insert(e.path().filename().string());
   }
   return names;
-}
-
-std::string LaterReleaseConfig() {
-  std::ifstream in(E2E_DATA_DIR "/RENEGADE.DAT", std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
 }
 
 // Everything on disk in upper case, the configuration and the command line
@@ -59,33 +50,15 @@ TEST(DosNamesE2eTest, UpperCaseNamesOnDisk) {
   EXPECT_EQ(Entries(tree.work()), std::set<std::string>{"VESTRAN.TPL"});
 }
 
-// The configuration of a later release: the right size, other fields.  Its
-// DataPath reads as "1", so History.Dat is looked for as 1History.Dat in
-// the current directory.
-TEST(DosNamesE2eTest, ConfigurationOfALaterReleaseEndsInTheFileError) {
+// A LogsPath that holds a zero byte, which no DOS name can: the path is not
+// found and nothing is created, and the line for the sysop shows the byte
+// as "?".
+TEST(DosNamesE2eTest, ANulByteInAPathIsAPathNotFound) {
   Tree tree;
   WriteStandardBbs(tree);
-  tree.Write("C:\\RG\\Renegade.dat", LaterReleaseConfig());
-  ASSERT_EQ(tree.Read("C:\\RG\\Renegade.dat").size(), 11392u);
-
-  RunResult run = tree.RunVestran({"-L", "BULL1", "C:\\RG\\"});
-
-  EXPECT_EQ(run.status, 2);
-  EXPECT_EQ(run.err, tree.Expand("Runtime error 2 at open 1History.Dat.\n"
-                                 "vestran: cannot open 1History.Dat: $WORK/1History.Dat: no file "
-                                 "1History.Dat in $WORK\n"));
-  EXPECT_EQ(tree.Read("C:\\RG\\LOGS\\Sysop.log"), "");
-}
-
-// With a history where that DataPath leads, the run gets as far as the log,
-// whose LogsPath has a length byte of 118 in a field of 40: the 40
-// characters of the field hold a zero byte, which no DOS name can, so the
-// path is not found and nothing is created.
-TEST(DosNamesE2eTest, OverlongLogsPathIsReadWithinItsField) {
-  Tree tree;
-  WriteStandardBbs(tree);
-  tree.Write("C:\\RG\\Renegade.dat", LaterReleaseConfig());
-  tree.Write("1History.Dat", tree.Read("C:\\RG\\DATA\\History.Dat"));
+  ConfigRecord config = StandardConfig();
+  config.SetLogsPath(std::string("C:\\RG\\LO\0GS\\", 11));
+  tree.Write("C:\\RG\\Renegade.dat", EncodeConfigFile(config));
 
   RunResult run = tree.RunVestran({"-L", "BULL1", "C:\\RG\\"});
 
@@ -98,14 +71,13 @@ TEST(DosNamesE2eTest, OverlongLogsPathIsReadWithinItsField) {
   ASSERT_GT(report.size(), head.size() + tail.size());
   EXPECT_EQ(report.substr(0, head.size()), head);
   EXPECT_EQ(report.substr(report.size() - tail.size()), tail);
-  // The line for the sysop shows the NUL byte as "?".
   const std::string line_head = "vestran: cannot append ";
   const std::string line_tail = ": the name holds a NUL byte\n";
   ASSERT_GT(line.size(), line_head.size() + line_tail.size());
   EXPECT_EQ(line.substr(0, line_head.size()), line_head);
   EXPECT_EQ(line.substr(line.size() - line_tail.size()), line_tail);
   EXPECT_EQ(line.find('\0'), std::string::npos);
-  EXPECT_EQ(Entries(tree.work()), (std::set<std::string>{"1History.Dat", "Vestran.tpl"}));
+  EXPECT_EQ(Entries(tree.work()), std::set<std::string>{"Vestran.tpl"});
 }
 
 }  // namespace

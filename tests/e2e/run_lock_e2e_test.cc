@@ -190,9 +190,10 @@ TEST(RunLockE2eTest, RunDuringSetupRefuses) {
   EXPECT_EQ(Snapshot(tree), before);
 }
 
-// The user records of another BBS release have another layout: the jobs
-// that rewrite them refuse at once, and every file stays as it was.
-TEST(RunLockE2eTest, AnotherReleaseIsNotRewritten) {
+// A user file whose layout the run cannot be sure of is never rewritten:
+// the bonus and the ranking refuse before anything is written, and a run
+// without them reads as always.
+TEST(RunLockE2eTest, AUserFileOfAnUnsureLayoutIsNotRewritten) {
   std::ifstream real(E2E_DATA_DIR "/RENEGADE.DAT", std::ios::binary);
   const std::string real_config(std::istreambuf_iterator<char>(real), {});
   ASSERT_EQ(real_config.size(), 11392u);
@@ -200,29 +201,37 @@ TEST(RunLockE2eTest, AnotherReleaseIsNotRewritten) {
     const char* what;
     std::string config;  // Renegade.dat's bytes
     const char* job;
+    std::string path;  // of the refused file, under the drive folder
+    std::string cause;
   };
-  // This release's record with a later release's size: the jobs would find
+  // This release's record at a size no release writes: the jobs would find
   // every file they need.
-  const std::string padded = EncodeConfigFile(StandardConfig()) + std::string(11392 - 9471, '\0');
+  const std::string padded = EncodeConfigFile(StandardConfig()) + std::string(10000 - 9471, '\0');
   const Case cases[] = {
-      {"a later release's file, bonus", real_config, "-R"},
-      {"a later release's file, ranking", real_config, "-M"},
-      {"a runnable tree, bonus in lower case", padded, "-r"},
-      {"a runnable tree, ranking in lower case", padded, "-m"},
+      {"a size of no release, bonus in lower case", padded, "-r", "/RG/Renegade.dat",
+       "Renegade.dat is 10000 bytes, the size of no BBS release this program knows (the "
+       "mid-1990s release writes 9471, Y2Ka2 9473, 1.x 11392 to 11473); its user file is read, "
+       "never rewritten"},
+      {"a 1.x record of no known size, ranking", real_config + std::string(100, '\0'), "-M",
+       "/RG/Renegade.dat",
+       "Renegade.dat is 11492 bytes, a 1.x layout of no known size; its user file is read, never "
+       "rewritten"},
+      {"a 1.x user file with a partial record, bonus", real_config, "-R",
+       "/RENEGADE/DATA/USERS.DAT",
+       "1129 bytes, not a whole number of 1.x user records of 562 bytes: a layout of another "
+       "release"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Tree tree;
     WriteUserJobsBbs(tree);
-    // Users of 562 bytes, as the later release writes them.
-    tree.Write(kUsers, std::string(562 * 8, 'u'));
+    tree.Write("C:\\RENEGADE\\DATA\\USERS.DAT", std::string(562 * 2 + 5, 'u'));
     tree.Write("C:\\RG\\Renegade.dat", c.config);
     const auto before = Snapshot(tree);
     RunResult run = tree.RunVestran({"-L", c.job, "B1", "C:\\RG\\"});
     EXPECT_EQ(run.status, 65);
-    EXPECT_EQ(run.err, "vestran: will not rewrite the user file: " + tree.drive_c() +
-                           "/RG/Renegade.dat: Renegade.dat is 11392 bytes, this release writes "
-                           "9471; another BBS release keeps its user records in another layout\n");
+    EXPECT_EQ(run.err, "vestran: will not rewrite the user file: " + tree.drive_c() + c.path +
+                           ": " + c.cause + "\n");
     EXPECT_EQ(run.dump, "");
     EXPECT_EQ(Snapshot(tree), before);
   }
