@@ -1,15 +1,13 @@
-// The readers on files written by a later Renegade release, whose records
-// are laid out differently (tests/data/README.md): each read gives
-// values within their fields or the documented error, never a crash.  The
-// files are found through the real file system, with the names spelled as
-// the tool spells them and the files named in upper case on disk.
+// The readers on the files of real 1.x boards (tests/data/README.md): a
+// 1.25 board of 2021 and the general record of a board of 2010, read in the
+// 1.x layout and compared with the values the BBS itself shows for them.
+// The files are found through the real file system, with the names spelled
+// as the tool spells them and the files named in upper case on disk.
 #include <gtest/gtest.h>
 
-#include "bbsdata/config_record.h"
+#include "bbsdata/bbs_release.h"
 #include "bbsdata/history_record.h"
-#include "bbsdata/user_record.h"
-#include "platform/error.h"
-#include "platform/file_io.h"
+#include "bbsdata/user_file.h"
 #include "platform/posix_file_system.h"
 
 namespace vestran {
@@ -19,60 +17,67 @@ class RealBbsFilesTest : public ::testing::Test {
  protected:
   RealBbsFilesTest() { env_.Set("VESTRAN_DRIVE_R", VESTRAN_SOURCE_DIR "/tests/data"); }
 
-  std::string Bytes(const std::string& name) {
-    std::unique_ptr<File> file = fs_.Open(name, OpenMode::kRead);
-    return ReadWholeFile(*file);
-  }
-
   MapEnvironment env_;
   PosixFileSystem fs_{env_};
 };
 
-TEST_F(RealBbsFilesTest, ConfigurationReadsWithinItsFields) {
-  const std::string raw = Bytes("R:\\Renegade.dat");
-  ASSERT_EQ(raw.size(), 11392u);
-  ConfigRecord config = ReadConfigRecord(fs_, "R:\\");
-  EXPECT_EQ(config.DataPath(), "1");
-  // Length bytes of 233, 118 and 87 in fields of 40 characters.
-  ASSERT_EQ(static_cast<uint8_t>(raw[41]), 233);
-  EXPECT_EQ(config.TextPath(), raw.substr(42, 40));
-  EXPECT_EQ(config.LogsPath(), raw.substr(124, 40));
-  EXPECT_EQ(config.MsgPath(), raw.substr(165, 40));
-  EXPECT_EQ(config.BbsName(), raw.substr(370, static_cast<uint8_t>(raw[369])));
-  EXPECT_EQ(config.TotalDaysActive(), 768);
-  EXPECT_EQ(config.TotalCalls(), 50331648);
-  EXPECT_EQ(config.TotalPosts(), 50331648);
-  EXPECT_EQ(config.TotalDownloads(), 50331648);
-  EXPECT_EQ(config.TotalUploads(), 50331648);
-}
-
-TEST_F(RealBbsFilesTest, HistoryGivesItsLastWholeRecord) {
-  const std::string raw = Bytes("R:\\History.Dat");
-  ASSERT_EQ(raw.size(), 26 * HistoryRecord::kSize + 18);
-  HistoryRecord latest = LoadLatestHistory(fs_, "R:\\");
-  EXPECT_EQ(latest.date, "");
-  HistoryRecord decoded =
-      HistoryRecord::Decode(reinterpret_cast<const uint8_t*>(raw.data()) + 25 * 45);
-  EXPECT_EQ(latest.active_minutes, decoded.active_minutes);
-  EXPECT_EQ(latest.calls, decoded.calls);
-  EXPECT_EQ(latest.download_kbytes, decoded.download_kbytes);
-  EXPECT_EQ(ActivityBar(latest.active_minutes).size(),
-            std::min<size_t>(latest.active_minutes / 50 + 1, 255));
-}
-
-TEST_F(RealBbsFilesTest, UserFileHoldsNoWholeRecord) {
-  std::unique_ptr<File> file = fs_.Open("R:\\Users.dat", OpenMode::kRead);
-  ASSERT_EQ(file->Size(), 1124u);
-  std::array<uint8_t, UserRecord::kSize> bytes;
-  for (uint64_t index : {0, 1}) {
-    try {
-      ReadRecord(*file, index, bytes.size(), bytes.data());
-      ADD_FAILURE() << "record " << index << " read";
-    } catch (const RunError& e) {
-      EXPECT_EQ(e.code(), kDiskReadError);
-      EXPECT_EQ(e.where(), "read R:\\Users.dat");
-    }
+TEST_F(RealBbsFilesTest, GeneralRecordsReadAs1x) {
+  struct Case {
+    const char* directory;
+    const char* version;
+    const char *data, *text, *logs, *msgs, *name;
+    uint16_t days;
+    int32_t calls, posts, downloads, uploads;
+  };
+  const Case cases[] = {
+      {"R:\\", "1.25/DOS", "C:\\RENEGADE\\DATA\\", "C:\\RENEGADE\\MISC\\", "C:\\RENEGADE\\LOGS\\",
+       "C:\\RENEGADE\\MSGS\\", "A Renegade BBS", 1, 0, 0, 0, 0},
+      {"R:\\rg119-2010\\", "1.XX", "F:\\RG\\DATA\\", "F:\\RG\\MISC\\", "F:\\RG\\LOGS\\",
+       "F:\\RG\\MSGS\\", "The Renegade BBS", 24, 0, 2, 14, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.directory);
+    const ReleaseFinding found = FindRelease(fs_, c.directory);
+    ASSERT_EQ(found.release, &k1xRelease);
+    EXPECT_TRUE(found.rewritable);
+    EXPECT_EQ(found.size, 11392u);
+    EXPECT_EQ(found.version, c.version);
+    const ConfigRecord config = ReadConfigRecord(fs_, c.directory, found.release->config);
+    EXPECT_EQ(config.DataPath(), c.data);
+    EXPECT_EQ(config.TextPath(), c.text);
+    EXPECT_EQ(config.LogsPath(), c.logs);
+    EXPECT_EQ(config.MsgPath(), c.msgs);
+    EXPECT_EQ(config.BbsName(), c.name);
+    EXPECT_EQ(config.TotalDaysActive(), c.days);
+    EXPECT_EQ(config.TotalCalls(), c.calls);
+    EXPECT_EQ(config.TotalPosts(), c.posts);
+    EXPECT_EQ(config.TotalDownloads(), c.downloads);
+    EXPECT_EQ(config.TotalUploads(), c.uploads);
   }
+}
+
+TEST_F(RealBbsFilesTest, HistoryGivesItsLastDay) {
+  const HistoryRecord latest = LoadLatestHistory(fs_, "R:\\", k1xRelease.history);
+  EXPECT_EQ(latest.date, "10/25/21");
+  EXPECT_EQ(latest.stored_month, "10");
+  EXPECT_EQ(latest.calls, 0);
+  EXPECT_EQ(latest.active_minutes, 0);
+}
+
+TEST_F(RealBbsFilesTest, UsersAreTheTemplateAndTheSysop) {
+  UserFileReader reader(fs_, "R:\\Users.dat", k1xRelease.user);
+  EXPECT_EQ(reader.record_count(), 2u);
+  UserRecord sysop(k1xRelease.user);
+  reader.ReadNext(sysop);
+  EXPECT_TRUE(reader.AtEnd());
+  EXPECT_EQ(sysop.Name(), "RENEGADE SYSOP");
+  EXPECT_EQ(sysop.LevelName(), "Renegade BBS");
+  EXPECT_EQ(sysop.SecurityLevel(), 255);
+  EXPECT_EQ(sysop.Credits(), 0);
+  EXPECT_EQ(sysop.MessageCount(), 0);
+  EXPECT_EQ(sysop.BonusMinutes(), 60);
+  EXPECT_EQ(sysop.BirthMonth(), "01");  // 01-01-70
+  EXPECT_FALSE(sysop.Deleted());
 }
 
 }  // namespace

@@ -20,8 +20,10 @@
 namespace vestran {
 namespace {
 
-// "text N" is a length byte and N characters; u8, u16 and i32 are unsigned
-// 8-bit, unsigned 16-bit and signed 32-bit little-endian integers.
+// "text N" is a length byte and N characters, "dashed N" such a text that
+// holds MM-DD-YYYY; u8, u16 and i32 are unsigned 8-bit, unsigned 16-bit and
+// signed 32-bit little-endian integers, "packed" an i32 of seconds of local
+// wall-clock time since 1970 and "baud" an i32 connect rate.
 struct DocumentedField {
   const char* name;
   size_t offset;
@@ -93,6 +95,112 @@ const std::vector<DocumentedRecord>& Documented() {
            {"CallTime", 80, 9, "text 8"},
            {"HighlightFlag", 91, 1, "u8"},
        }},
+      {"Renegade.dat of Y2Ka2",
+       ConfigRecord::kY2Ka2Layout,
+       9473,
+       {
+           {"DataPath", 0, 41, "text 40"},
+           {"TextPath", 41, 41, "text 40"},
+           {"LogsPath", 123, 41, "text 40"},
+           {"MsgPath", 164, 41, "text 40"},
+           {"BbsName", 369, 41, "text 40"},
+           {"LastDate", 5891, 11, "dashed 10"},
+           {"TotalDaysActive", 6365, 2, "u16"},
+           {"TotalCalls", 6367, 4, "i32"},
+           {"TotalPosts", 6375, 4, "i32"},
+           {"TotalDownloads", 6379, 4, "i32"},
+           {"TotalUploads", 6383, 4, "i32"},
+       }},
+      {"Renegade.dat of 1.x",
+       ConfigRecord::k1xLayout,
+       11392,
+       {
+           {"DataPath", 275, 41, "text 40"},
+           {"TextPath", 316, 41, "text 40"},  // MiscPath
+           {"LogsPath", 357, 41, "text 40"},
+           {"MsgPath", 398, 41, "text 40"},
+           {"BbsName", 808, 41, "text 40"},
+           {"Version", 880, 21, "text 20"},
+           {"LastDate", 914, 11, "dashed 10"},
+           {"TotalDaysActive", 1678, 2, "u16"},
+           {"TotalCalls", 1712, 4, "i32"},
+           {"TotalPosts", 1720, 4, "i32"},
+           {"TotalDownloads", 1724, 4, "i32"},
+           {"TotalUploads", 1728, 4, "i32"},
+       }},
+      {"Users.dat of Y2Ka2",
+       UserRecord::kY2Ka2Layout,
+       512,
+       {
+           {"Name", 0, 37, "text 36"},
+           {"LevelName", 105, 31, "text 30"},  // citystate
+           {"BirthDate", 293, 4, "packed"},
+           {"StatusFlags", 362, 2, "u16"},
+           {"Credits", 411, 4, "i32"},
+           {"MessageCount", 437, 2, "u16"},
+           {"TimeBank", 443, 2, "u16"},
+           {"SecurityLevel", 464, 1, "u8"},
+       }},
+      {"Users.dat of 1.x",
+       UserRecord::k1xLayout,
+       562,
+       {
+           {"Name", 0, 37, "text 36"},
+           {"LevelName", 105, 31, "text 30"},  // CityState
+           {"SecurityLevel", 406, 1, "u8"},
+           {"BirthDate", 418, 4, "packed"},
+           {"Credits", 470, 4, "i32"},  // lCredit
+           {"MessageCount", 502, 4, "i32"},
+           {"TimeBank", 514, 4, "i32"},
+           {"StatusFlags", 560, 2, "u16"},
+       }},
+      {"History.Dat of Y2Ka2",
+       HistoryRecord::kY2Ka2Layout,
+       65,
+       {
+           {"Date", 0, 11, "dashed 10"},
+           {"ActiveMinutes", 21, 4, "i32"},
+           {"Calls", 25, 4, "i32"},
+           {"NewUsers", 29, 4, "i32"},
+           {"PublicPosts", 33, 4, "i32"},
+           {"PrivateMail", 37, 4, "i32"},
+           {"Feedback", 41, 4, "i32"},
+           {"Errors", 45, 4, "i32"},
+           {"Uploads", 49, 4, "i32"},
+           {"Downloads", 53, 4, "i32"},
+           {"UploadKBytes", 57, 4, "i32"},
+           {"DownloadKBytes", 61, 4, "i32"},
+       }},
+      {"History.Dat of 1.x",
+       HistoryRecord::k1xLayout,
+       132,
+       {
+           {"Date", 0, 4, "packed"},
+           {"ActiveMinutes", 4, 4, "i32"},
+           {"Calls", 8, 4, "i32"},
+           {"NewUsers", 12, 4, "i32"},
+           {"PublicPosts", 16, 4, "i32"},
+           {"PrivateMail", 20, 4, "i32"},
+           {"Feedback", 24, 4, "i32"},
+           {"Errors", 28, 4, "i32"},
+           {"Uploads", 32, 4, "i32"},
+           {"Downloads", 36, 4, "i32"},
+           {"UploadKBytes", 40, 4, "i32"},
+           {"DownloadKBytes", 44, 4, "i32"},
+       }},
+      {"Laston.dat of Y2Ka2 and 1.x",
+       LastCallerRecord::kLaterLayout,
+       128,
+       {
+           {"Name", 1, 37, "text 36"},
+           {"Location", 38, 31, "text 30"},
+           {"CallerNumber", 69, 4, "i32"},
+           {"Speed", 77, 4, "baud"},
+           {"CallTime", 81, 4, "packed"},  // LogonTime
+           {"LogoffTime", 85, 4, "packed"},
+           {"HighlightFlag", 89, 1, "u8"},  // NewUser
+           {"Invisible", 90, 1, "u8"},
+       }},
       {"Outbound.his, inbound.his",
        MailHistoryRecord::kLayout,
        102,
@@ -119,6 +227,16 @@ const std::vector<DocumentedRecord>& Documented() {
 }
 
 std::string TypeOf(const FieldSpec& f) {
+  switch (f.form) {
+    case StoredForm::kPackedDate:
+      return "packed";  // i32 seconds of local time
+    case StoredForm::kDashedDate:
+      return "dashed " + std::to_string(f.capacity());
+    case StoredForm::kBaudOrLocal:
+      return "baud";  // i32, 0 for a local call
+    case StoredForm::kPlain:
+      break;
+  }
   switch (f.kind) {
     case FieldKind::kText:
       return "text " + std::to_string(f.capacity());
@@ -261,6 +379,46 @@ TEST(RecordLayoutsTest, EachMemberIsItsDocumentedField) {
     again.SetSecurityLevel(r.SecurityLevel());
     again.SetCredits(r.Credits());
     EXPECT_TRUE(std::equal(raw.begin(), raw.end(), again.bytes().begin()));
+  }
+}
+
+// The later releases' records: each member from its own documented field.
+TEST(RecordLayoutsTest, EachLaterMemberIsItsDocumentedField) {
+  {
+    const DocumentedRecord& doc = DocumentedFor("Laston.dat of Y2Ka2 and 1.x");
+    std::vector<uint8_t> raw = Filled(doc);
+    for (const LastCallerLayout* layout : {&LastCallerRecord::kY2Ka2, &LastCallerRecord::k1x}) {
+      LastCallerRecord r = LastCallerRecord::Decode(raw.data(), *layout);
+      EXPECT_EQ(r.name, TextOf(0));
+      EXPECT_EQ(r.location, TextOf(1));
+      EXPECT_EQ(r.caller_number, 3);
+      EXPECT_EQ(r.speed, "4");
+      EXPECT_EQ(r.call_time, "12:00a");  // 5 seconds past midnight
+      EXPECT_FALSE(r.on_line);           // logged off at 6
+      EXPECT_EQ(r.highlight_flag, 7);
+      EXPECT_TRUE(r.invisible);
+    }
+  }
+  for (const auto& [file, layout] : {std::pair{"Users.dat of Y2Ka2", &UserRecord::kY2Ka2},
+                                     std::pair{"Users.dat of 1.x", &UserRecord::k1x}}) {
+    SCOPED_TRACE(file);
+    const DocumentedRecord& doc = DocumentedFor(file);
+    std::vector<uint8_t> raw = Filled(doc);
+    UserRecord r(raw.data(), *layout);
+    EXPECT_EQ(r.Name(), TextOf(0));
+    EXPECT_EQ(r.LevelName(), TextOf(1));
+    auto value = [&](const char* name) {
+      for (size_t i = 0; i < doc.fields.size(); ++i) {
+        if (std::string(doc.fields[i].name) == name) return static_cast<int>(i + 1);
+      }
+      return -1;
+    };
+    EXPECT_EQ(r.SecurityLevel(), value("SecurityLevel"));
+    EXPECT_EQ(r.Credits(), value("Credits"));
+    EXPECT_EQ(r.MessageCount(), value("MessageCount"));
+    EXPECT_EQ(r.BonusMinutes(), value("TimeBank"));
+    EXPECT_EQ(r.BirthMonth(), "01");
+    EXPECT_FALSE(r.Deleted());
   }
 }
 

@@ -62,6 +62,41 @@ void ExpectRanks(const RankTable& table, const std::vector<RankCase>& cases, con
   }
 }
 
+// A 1.x message count is 32 bits: above 65535 it counts as 65535, which
+// only a row of that amount catches, never as its low 16 bits; a negative
+// count is a damaged record and a deleted user no user, neither ranked.
+TEST(RankUserTest, LaterCountsAreCappedAndDamagedOrDeletedUsersLeftAlone) {
+  RankTable table = ExampleTable();
+  table.rows[5].amount_msgs = 65535;  // row 6 catches every count
+  struct Case {
+    const char* what;
+    int64_t messages;
+    uint16_t flags;
+    const char* level_after;
+    uint8_t sl_after;
+  };
+  const Case cases[] = {
+      {"65536, whose low 16 bits are 0", 65536, 0, "Row 6", 200},
+      {"70000", 70000, 0, "Row 6", 200},
+      {"the largest count", INT32_MAX, 0, "Row 6", 200},
+      {"5", 5, 0, "Validated", 100},
+      {"a negative count", -1, 0, "Old name", 50},
+      {"deleted", 5, 2, "Old name", 50},
+      {"locked out", 5, 1, "Validated", 100},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    UserRecord user(UserRecord::k1x);
+    user.SetSecurityLevel(50);
+    user.SetMessageCount(c.messages);
+    user.SetLevelName("Old name");
+    SetNumber(UserRecord::k1xLayout["StatusFlags"], user.mutable_bytes().data(), c.flags);
+    RankUser(table, user);
+    EXPECT_EQ(user.LevelName(), c.level_after);
+    EXPECT_EQ(user.SecurityLevel(), c.sl_after);
+  }
+}
+
 TEST(RankUserTest, WorkedExample) {
   ExpectRanks(ExampleTable(),
               {
