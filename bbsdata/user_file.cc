@@ -20,7 +20,11 @@ UserFileReader::UserFileReader(FileSystem& fs, const std::string& file_name,
 void UserFileReader::ReadNext(UserRecord& record) {
   if (next_ < block_first_ || next_ >= block_first_ + block_records_) FillBlock();
   size_t index = static_cast<size_t>(next_ - block_first_);
-  record = UserRecord(&block_[index * record_size_], layout_);
+  if (&record.layout() == &layout_) {
+    std::copy_n(&block_[index * record_size_], record_size_, record.mutable_bytes().begin());
+  } else {
+    record = UserRecord(&block_[index * record_size_], layout_);
+  }
   ++next_;
 }
 

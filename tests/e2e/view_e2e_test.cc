@@ -5,6 +5,7 @@
 #include <string>
 
 #include "bbsdata/user_record.h"
+#include "fixtures/later_release_files.h"
 #include "fixtures/record_writers.h"
 #include "tests/e2e/e2e_harness.h"
 
@@ -169,6 +170,58 @@ TEST(ViewE2eTest, FillsACallersDetailsFromTheUserFile) {
   EXPECT_EQ(no_bbs.status, 1);
   EXPECT_EQ(no_bbs.out, "");
   EXPECT_EQ(no_bbs.err, "vestran-view: Runtime error 3 at open C:\\NONE\\Renegade.dat.\n");
+}
+
+// On the later releases the details come from their own layout: 1.x's
+// lCredit, not its file points; a deleted user of the same name is passed
+// over; a layout the tool does not read is an error.
+TEST(ViewE2eTest, FillsACallersDetailsInTheReleasesLayout) {
+  LaterConfig config;
+  config.data_path = "C:\\RG\\DATA\\";
+  config.misc_path = "C:\\RG\\TEXT\\";
+  config.logs_path = "C:\\RG\\LOGS\\";
+  config.last_date = "10-25-2021";
+  LaterUser gone;
+  gone.name = "JOE CALLER";
+  gone.security_level = 10;
+  gone.credit = 5;
+  gone.status_flags = LaterUser::kDeleted;
+  LaterUser joe;
+  joe.name = "JOE CALLER";
+  joe.security_level = 30;
+  joe.credit = 1250;
+  joe.file_points = 999;
+  const std::vector<LaterUser> users = {LaterUser(), gone, joe};
+  struct Case {
+    const char* what;
+    std::string config;
+    std::string users;
+  };
+  const Case cases[] = {
+      {"1.x", Encode1xConfig(config, 11473), Encode1xUsers(users)},
+      {"Y2Ka2", EncodeY2Ka2Config(config), EncodeY2Ka2Users(users)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Tree tree;
+    tree.Write("C:\\RG\\RENEGADE.DAT", c.config);
+    tree.Write("C:\\RG\\DATA\\USERS.DAT", c.users);
+    tree.Write("INFO.ASC", "Hi %RN (%SL), %CR credits\r\n");
+    const RunResult run =
+        tree.Run(VESTRAN_VIEW_BIN, {"--plain", "--user", "joe caller", "C:\\RG\\", "INFO.ASC"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "Hi JOE CALLER (30), 1250 credits\n");
+  }
+  Tree tree;
+  tree.Write("C:\\RG\\RENEGADE.DAT", Encode1xConfig(config).substr(0, 11323));
+  tree.Write("INFO.ASC", "Hi %RN\r\n");
+  const RunResult refused =
+      tree.Run(VESTRAN_VIEW_BIN, {"--plain", "--user", "Joe", "C:\\RG\\", "INFO.ASC"});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.err,
+            "vestran-view: C:\\RG\\: Renegade.dat is 11323 bytes, the size of 1.10, whose user "
+            "file has another layout; this program reads the mid-1990s release, Y2Ka2 and 1.x "
+            "(1.20 to 1.40)\n");
 }
 
 TEST(ViewE2eTest, HelpAndVersion) {
