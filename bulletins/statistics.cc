@@ -90,11 +90,14 @@ class StatisticsWriter {
 
 }  // namespace
 
-std::string PercentText(uint16_t active_minutes) {
+std::string PercentText(int32_t active_minutes) {
   // Tenths of a percent: minutes * 1000 / 1440 = minutes * 25 / 36, rounded
   // in whole numbers so that no binary fraction tips a half either way.
-  uint32_t tenths = (static_cast<uint32_t>(active_minutes) * 25 + 18) / 36;
-  std::string text = std::to_string(tenths / 10) + "." + std::to_string(tenths % 10);
+  const int64_t minutes = active_minutes;
+  const uint64_t magnitude = static_cast<uint64_t>(minutes < 0 ? -minutes : minutes);
+  const uint64_t tenths = (magnitude * 25 + 18) / 36;
+  std::string text = std::string(minutes < 0 ? "-" : "") + std::to_string(tenths / 10) + "." +
+                     std::to_string(tenths % 10);
   if (text.size() < 5) text.insert(0, 5 - text.size(), ' ');
   return text;
 }

@@ -12,9 +12,11 @@ void RunStatisticsJob(RunContext& ctx);
 
 // The day's activity, ActiveMinutes as a percentage of the 1440 minutes of a
 // day, right-aligned in at least five characters with one decimal (" 25.0",
-// "100.0", "138.9").  It is rounded from the exact value, halves upwards:
-// 18 minutes, exactly 1.25 percent, give "  1.3".
-std::string PercentText(uint16_t active_minutes);
+// "100.0", "138.9").  It is rounded from the exact value, halves away from
+// zero: 18 minutes, exactly 1.25 percent, give "  1.3".  The later releases
+// count the minutes in 32 bits, signed: a negative count (a damaged day)
+// gives a negative percentage.
+std::string PercentText(int32_t active_minutes);
 
 }  // namespace vestran
 

@@ -70,6 +70,22 @@ TEST(CounterTextTest, PadsToFourAndNeverCuts) {
   for (const auto& [value, text] : cases) EXPECT_EQ(CounterText(value), text) << value;
 }
 
+// The later releases' 32-bit counts, negative ones among them.
+TEST(StatisticsTest, PercentageOfThirtyTwoBitMinutes) {
+  const std::pair<int32_t, std::string> cases[] = {
+      {-18, " -1.3"},
+      {-360, "-25.0"},
+      {-1440, "-100.0"},
+      {65536, "4551.1"},
+      {INT32_MAX, "149130808.8"},
+      {INT32_MIN, "-149130808.9"},
+  };
+  for (const auto& [minutes, text] : cases) EXPECT_EQ(PercentText(minutes), text) << minutes;
+  EXPECT_EQ(ActivityBar(-1), std::string(1, '\xFE'));  // -1 div 50 is 0
+  EXPECT_EQ(ActivityBar(-50), "");
+  EXPECT_EQ(ActivityBar(INT32_MAX), std::string(255, '\xFE'));
+}
+
 TEST(StatisticsTest, ActivityBarAndPercentage) {
   struct Case {
     uint16_t minutes;
