@@ -5,6 +5,7 @@
 #include <map>
 #include <optional>
 
+#include "bbsdata/bbs_release.h"
 #include "bbsdata/config_record.h"
 #include "bbsdata/front_door_records.h"
 #include "bbsdata/history_record.h"
@@ -31,9 +32,10 @@ constexpr char kConfigFile[] = "Renegade.dat";
 
 // What happens to a name when it is missing.
 enum class WhenMissing {
-  kStops,     // the run or its job stops (or the job cannot do its work)
-  kMade,      // the run makes it: fine where its directory lets it
-  kNotNeeded  // read only when it is there
+  kStops,      // the run or its job stops (or the job cannot do its work)
+  kMade,       // the run makes it: fine where its directory lets it
+  kNotNeeded,  // read only when it is there
+  kMadeByBbs   // the BBS removes it at its day change and makes it at the next call
 };
 
 // What the run does with one file or directory.  The needs of several jobs
@@ -49,8 +51,11 @@ struct Need {
   bool changes_directory = false;
   size_t record_size = 0;  // a file of records of this size
   uint64_t min_size = 0;
-  uint64_t release_size = 0;  // the user file is rewritten: exactly this many bytes
-  bool lock = false;          // the run locks it
+  // A user file rewritten in this later release's layout: a partial record
+  // at its end is a layout of another release, which the run refuses.
+  const BbsRelease* refuses_partial = nullptr;
+  std::string present_detail;                  // said after "present, N bytes: "
+  bool lock = false;                           // the run locks it
   std::optional<TrustedDirectoryCheck> trust;  // checked for a run as root
   std::string missing_hint;                    // said after "missing"
   std::vector<std::string> failures;           // found by reading it
@@ -61,6 +66,14 @@ struct Line {
   std::string dos_name;  // UTF-8
   std::string path;      // UTF-8, "?" for none
   std::string found;
+};
+
+// What is worth knowing about a name and is no failure: listed after the
+// lines, in the same columns, beginning with "note".
+struct Note {
+  std::string dos_name;  // UTF-8
+  std::string path;      // UTF-8, "?" for none
+  std::string text;
 };
 
 bool EndsInSeparator(const std::string& name) {
@@ -140,7 +153,7 @@ class Checker {
                 WhenMissing when_missing = WhenMissing::kStops) {
     Need& need = File(dos_name, when_missing);
     need.read = true;
-    need.record_size = record_size;
+    if (record_size != 0) need.record_size = record_size;  // 0: of a release not known
     need.min_size = std::max<uint64_t>(need.min_size, min_records * record_size);
     return need;
   }
@@ -172,6 +185,13 @@ class Checker {
   }
 
   Need& Find(const std::string& dos_name) { return needs_[index_.at(Key(dos_name))]; }
+
+  // Adds a note on `dos_name`, which need not be one of the lines' names.
+  void AddNote(const std::string& dos_name, const std::string& text) {
+    notes_.push_back({dos_name.empty() ? "." : Cp437ToUtf8(dos_name, true),
+                      Printable(fs_.LinuxPath(dos_name)), text});
+  }
+  const std::vector<Note>& notes() const { return notes_; }
 
   // The lines, in the order the names were first needed, and how many
   // failed.
@@ -294,6 +314,9 @@ class Checker {
           case WhenMissing::kNotNeeded:
             line.found = "missing, not needed";
             break;
+          case WhenMissing::kMadeByBbs:
+            line.found = "missing, the BBS makes it at the next call";
+            break;
         }
         for (const std::string& failure : need.failures) Fail(line, failure);
         return line;
@@ -307,19 +330,23 @@ class Checker {
     } else {
       line.found = "present, " + Plural(size, "byte", "bytes");
     }
+    if (!need.present_detail.empty()) line.found += ": " + need.present_detail;
     if (need.read && !look.readable) Fail(line, "not readable by this user");
     if (need.write && !look.writable) Fail(line, "not writable by this user");
     if (need.changes_directory && !look.directory_writable) {
       Fail(line, "its directory is not writable by this user (the run replaces or removes it)");
     }
     if (need.record_size != 0 && size % need.record_size != 0) {
-      Fail(line, std::to_string(size) + " bytes, not a whole number of its records");
+      if (need.refuses_partial != nullptr) {
+        Fail(line, std::to_string(size) + " bytes, not a whole number of " +
+                       need.refuses_partial->name + " user records of " +
+                       std::to_string(need.record_size) +
+                       " bytes: a layout of another release, which -R and -M will not rewrite");
+      } else {
+        Fail(line, std::to_string(size) + " bytes, not a whole number of its records");
+      }
     }
-    if (need.release_size != 0 && size != need.release_size) {
-      Fail(line, std::to_string(size) + " bytes: another BBS release's (this one writes " +
-                     std::to_string(need.release_size) +
-                     "); -R and -M will not rewrite its user file");
-    } else if (size < need.min_size) {
+    if (size < need.min_size) {
       Fail(line, std::to_string(size) + " bytes, shorter than the " +
                      std::to_string(need.min_size) + " the run reads");
     }
@@ -372,10 +399,47 @@ class Checker {
   FileSystem& fs_;
   std::vector<Need> needs_;
   std::map<std::string, size_t> index_;
+  std::vector<Note> notes_;
 };
 
-// What start-up reads and writes before the jobs.  The configuration, when
-// it can be read, is left in `ctx`.
+// The release as the line of Renegade.dat names it: a size that is no
+// release's says what it is read as; 1.x's own Version text is shown as
+// stored (a hint only, the installer's).
+std::string ReleaseText(const ReleaseFinding& found) {
+  std::string text = found.rewritable ? "" : "read as ";
+  text += found.release->name;
+  if (found.release == &k1xRelease && !found.version.empty()) {
+    text += " (Version \"" + Cp437ToUtf8(found.version, true) + "\")";
+  }
+  return text;
+}
+
+// Where the bulletin file is shown to callers: the BBS looks for the
+// bulletin's name with .RIP, .AVT and .ANS before .ASC (1.x does, for every
+// caller whose terminal takes the file; the older releases' display code is
+// not public), so a file of those names beside it hides what the run writes.
+void NoteDisplayFilesBeside(RunContext& ctx, Checker& check, const BbsRelease& bbs) {
+  if (ctx.config.TextPath().empty()) return;  // its line fails
+  const std::string written = Cp437ToUtf8(ctx.base_name + ".ASC", true);
+  for (const char* extension : {".RIP", ".AVT", ".ANS"}) {
+    const std::string name = ctx.config.TextPath() + ctx.base_name + extension;
+    if (ctx.fs().Look(name).kind != FileLook::kFile) continue;
+    std::string text;
+    if (&bbs == &k1xRelease) {
+      text = std::string(bbs.name) +
+             " shows this file to every caller whose terminal takes it, in place of " + written +
+             ", which this program writes (it looks for .RIP, .AVT and .ANS before .ASC)";
+    } else {
+      text = std::string(bbs.name) +
+             " may show this file to callers whose terminal takes it, in place of " + written +
+             ", which this program writes (1.x looks for .RIP, .AVT and .ANS before .ASC)";
+    }
+    check.AddNote(name, text);
+  }
+}
+
+// What start-up reads and writes before the jobs.  The release and the
+// configuration, when they can be read, are left in `ctx`.
 bool CheckStartUp(RunContext& ctx, Checker& check, bool rewrites_users) {
   check.Directory("").lock = true;
   check.Directory(ctx.bbs_directory);
@@ -384,7 +448,6 @@ bool CheckStartUp(RunContext& ctx, Checker& check, bool rewrites_users) {
   config.read = true;
   config.lock = true;
   config.min_size = ConfigRecord::kSize;
-  if (rewrites_users) config.release_size = ConfigRecord::kSize;
   if (!EndsInSeparator(ctx.bbs_directory) && !ctx.bbs_directory.empty() &&
       check.Readable(ctx.bbs_directory + "\\" + kConfigFile)) {
     config.missing_hint =
@@ -393,8 +456,34 @@ bool CheckStartUp(RunContext& ctx, Checker& check, bool rewrites_users) {
   }
   check.File("Vestran.tpl").read = true;
   if (!check.Readable(config_file)) return false;
+  ReleaseFinding found;
   try {
-    ctx.config = ReadConfigRecord(ctx.fs(), ctx.bbs_directory);
+    found = FindRelease(ctx.fs(), ctx.bbs_directory);
+  } catch (const RunError&) {
+    return false;  // its line tells why
+  }
+  if (found.release == nullptr) {
+    // Every run refuses it (65): its paths would be read from the wrong
+    // places.
+    check.Find(config_file).failures.push_back(found.refusal);
+    return false;
+  }
+  ctx.release = found;
+  const BbsRelease& bbs = ctx.bbs();
+  {
+    Need& need = check.Find(config_file);
+    need.present_detail = ReleaseText(found);
+    need.min_size = bbs.config.size;
+    if (!found.rewritable) {
+      if (rewrites_users) {
+        need.failures.push_back(found.not_rewritable);
+      } else {
+        check.AddNote(config_file, found.not_rewritable);
+      }
+    }
+  }
+  try {
+    ctx.config = ReadConfigRecord(ctx.fs(), ctx.bbs_directory, bbs.config);
   } catch (const RunError&) {
     return false;  // its line tells why
   }
@@ -410,20 +499,89 @@ bool CheckStartUp(RunContext& ctx, Checker& check, bool rewrites_users) {
       check.Directory(path);
     }
   }
-  check.Records(ctx.config.DataPath() + "History.Dat", HistoryRecord::kSize, 1);
+  check.Records(ctx.config.DataPath() + "History.Dat", bbs.history.size, 1);
   Need& log = check.File(ctx.config.LogsPath() + "Sysop.log");
   log.read = log.write = true;
   Need& bulletin = check.File(BulletinFileName(ctx), WhenMissing::kMade);
   bulletin.write = true;
+  NoteDisplayFilesBeside(ctx, check, bbs);
   return true;
 }
 
 // Each job's files, as the job builds their names.  `config` is null when
-// Renegade.dat cannot be read: the names it gives are then unknown.
+// Renegade.dat cannot be read: the names it gives are then unknown, and so
+// is the release.
 using JobCheck = void (*)(RunContext& ctx, Checker& check, const ConfigRecord* config);
 
-void CheckLastCallers(RunContext&, Checker& check, const ConfigRecord* config) {
-  if (config) check.Records(config->DataPath() + kLastCallerFileName, LastCallerRecord::kSize, 0);
+// The release whose layouts the records are read in; null when unknown.
+const BbsRelease* ReleaseOf(const RunContext& ctx, const ConfigRecord* config) {
+  return config != nullptr ? ctx.release.release : nullptr;
+}
+
+// Whether every record of the layout may be drawn by the bonus: the
+// layouts that mark neither callers who chose to be unseen nor calls still
+// going on (as jobs/bonus.cc tells them).
+bool EveryCallMayBeDrawn(const LastCallerLayout& layout) {
+  return layout.on_line == OnLineMark::kNone && layout.record.Find("Invisible") == nullptr;
+}
+
+// Laston.dat in the release's layout.  Where the BBS removes it at its day
+// change, a missing one is an empty one.
+Need& LastCallerFile(Checker& check, const BbsRelease& bbs, const ConfigRecord& config,
+                     uint64_t min_records) {
+  const LastCallerLayout& layout = bbs.last_callers;
+  return check.Records(config.DataPath() + kLastCallerFileName, layout.record.size, min_records,
+                       layout.missing_is_empty ? WhenMissing::kMadeByBbs : WhenMissing::kStops);
+}
+
+// How many of Laston.dat's calls `counts` takes; none where it is missing
+// and the BBS removes it at its day change.  Unknown when it cannot be
+// read: its line tells.
+template <typename Counts>
+std::optional<uint64_t> CountCalls(RunContext& ctx, const BbsRelease& bbs,
+                                   const std::string& file_name, const Counts& counts) {
+  const FileLook look = ctx.fs().Look(file_name);
+  if (look.kind == FileLook::kMissing && bbs.last_callers.missing_is_empty) return 0;
+  if (look.kind != FileLook::kFile || !look.readable) return std::nullopt;
+  uint64_t count = 0;
+  try {
+    ForEachLastCaller(ctx.fs(), file_name, bbs.last_callers,
+                      [&](const LastCallerRecord& call) { count += counts(call) ? 1 : 0; });
+  } catch (const RunError&) {
+    return std::nullopt;
+  }
+  return count;
+}
+
+// What the note on an empty Laston.dat says after the job's consequence.
+std::string NoCallCause(RunContext& ctx, const BbsRelease& bbs, const std::string& file_name,
+                        const char* holds_none) {
+  std::string cause = ctx.fs().Look(file_name).kind == FileLook::kMissing
+                          ? std::string("this file is missing")
+                          : std::string("this file holds ") + holds_none;
+  if (bbs.last_callers.missing_is_empty) {
+    cause += std::string("; ") + bbs.name +
+             " empties it at its day change, so run the night's jobs before midnight";
+  }
+  return cause;
+}
+
+void CheckLastCallers(RunContext& ctx, Checker& check, const ConfigRecord* config) {
+  if (const BbsRelease* bbs = ReleaseOf(ctx, config)) {
+    const std::string name = config->DataPath() + kLastCallerFileName;
+    LastCallerFile(check, *bbs, *config, 0);
+    // The bulletin shows the callers the BBS's own list shows.
+    const std::optional<uint64_t> visible =
+        CountCalls(ctx, *bbs, name, [](const LastCallerRecord& call) { return !call.invisible; });
+    if (visible == 0u) {
+      const bool marks_unseen = bbs->last_callers.record.Find("Invisible") != nullptr;
+      check.AddNote(
+          name,
+          "the last-callers bulletin (-L) will show its placeholders (\"Unknown\" "
+          "from \"Somewhere\"): " +
+              NoCallCause(ctx, *bbs, name, marks_unseen ? "no visible caller" : "no caller"));
+    }
+  }
   check.File("Vestran.TPL").read = true;
   check.File("Color.dat").read = true;
 }
@@ -443,6 +601,16 @@ void CheckQuote(RunContext&, Checker& check, const ConfigRecord*) {
 
 void CheckAccountInfo(RunContext&, Checker&, const ConfigRecord*) {}
 
+// A user file that -R or -M rewrites, in the release's layout (none when
+// the release is unknown).
+Need& RewrittenUserFile(Checker& check, const BbsRelease* bbs, const std::string& name,
+                        uint64_t min_records) {
+  Need& need = check.Records(name, bbs != nullptr ? bbs->user.record.size : 0, min_records);
+  need.write = true;
+  if (bbs != nullptr && bbs != &kMid1990sRelease) need.refuses_partial = bbs;
+  return need;
+}
+
 // A scratch file of the current directory, created and read back.
 void ScratchFile(Checker& check, const char* name) {
   Need& need = check.File(name, WhenMissing::kMade);
@@ -451,24 +619,43 @@ void ScratchFile(Checker& check, const char* name) {
 
 void CheckBonus(RunContext& ctx, Checker& check, const ConfigRecord* config) {
   check.ReadSettings(kBonusSettingsCheckName, [&] { ReadBonusSettings(ctx.fs()); });
-  if (config) check.Records(config->DataPath() + kLastCallerFileName, LastCallerRecord::kSize, 1);
+  const BbsRelease* bbs = ReleaseOf(ctx, config);
+  if (bbs != nullptr) {
+    const std::string name = config->DataPath() + kLastCallerFileName;
+    if (EveryCallMayBeDrawn(bbs->last_callers)) {
+      // A record is drawn from the file as it is: an empty one is a read
+      // past its end.
+      LastCallerFile(check, *bbs, *config, 1);
+    } else {
+      // Only an ended call of a visible caller is drawn; a night without
+      // one gives nothing and is no failure.
+      LastCallerFile(check, *bbs, *config, 0);
+      const std::optional<uint64_t> drawable =
+          CountCalls(ctx, *bbs, name,
+                     [](const LastCallerRecord& call) { return !call.invisible && !call.on_line; });
+      if (drawable == 0u) {
+        check.AddNote(name, "the random bonus (-R) will reward no one: " +
+                                NoCallCause(ctx, *bbs, name, "no ended call of a visible caller"));
+      }
+    }
+  }
   ScratchFile(check, "StoreNam.Dat");
   ScratchFile(check, "Test.Dat");
-  if (config) {
+  if (bbs != nullptr) {
     // Record 0 and at least one user: the job reads a user before it tests
     // for the end.
-    check.Records(config->DataPath() + kUserFileName, UserRecord::kSize, 2).write = true;
+    RewrittenUserFile(check, bbs, config->DataPath() + kUserFileName, 2);
   }
 }
 
-void CheckRanking(RunContext& ctx, Checker& check, const ConfigRecord*) {
+void CheckRanking(RunContext& ctx, Checker& check, const ConfigRecord* config) {
   RankTable table;
   if (check.ReadSettings(kRankTableFileName, [&] { table = ReadRankTable(ctx.fs()); })) {
     if (table.user_file_path.empty()) {
       check.Find(kRankTableFileName).failures.push_back("line 19 names no user file");
     } else {
       check.Directory(DosDirectoryOf(table.user_file_path));
-      check.Records(table.user_file_path, UserRecord::kSize, 1).write = true;
+      RewrittenUserFile(check, ReleaseOf(ctx, config), table.user_file_path, 1);
     }
   }
   check.File("Users.Bak", WhenMissing::kMade).changes_directory = true;
@@ -494,8 +681,10 @@ void CheckBackup(RunContext& ctx, Checker& check, const ConfigRecord* config) {
   report.read = report.write = true;
 }
 
-void CheckBirthdays(RunContext&, Checker& check, const ConfigRecord* config) {
-  if (config) check.Records(config->DataPath() + kUserFileName, UserRecord::kSize, 2);
+void CheckBirthdays(RunContext& ctx, Checker& check, const ConfigRecord* config) {
+  if (const BbsRelease* bbs = ReleaseOf(ctx, config)) {
+    check.Records(config->DataPath() + kUserFileName, bbs->user.record.size, 2);
+  }
 }
 
 void CheckFrontDoor(RunContext& ctx, Checker& check, const ConfigRecord*) {
@@ -547,7 +736,9 @@ bool RewritesUserFile(const RunContext& ctx) {
 constexpr size_t kMaxNameColumn = 40;
 constexpr size_t kMaxPathColumn = 64;
 
-std::string Format(const std::vector<Line>& lines) {
+// The lines, then the notes in the same columns (the columns as wide as
+// the lines make them).
+std::string Format(const std::vector<Line>& lines, const std::vector<Note>& notes) {
   size_t name_width = 0;
   size_t path_width = 0;
   for (const Line& line : lines) {
@@ -558,6 +749,10 @@ std::string Format(const std::vector<Line>& lines) {
   for (const Line& line : lines) {
     text += std::string(line.ok ? "ok  " : "FAIL") + "  " + PadTo(line.dos_name, name_width) +
             "  " + PadTo(line.path, path_width) + "  " + line.found + "\n";
+  }
+  for (const Note& note : notes) {
+    text += "note  " + PadTo(note.dos_name, name_width) + "  " + PadTo(note.path, path_width) +
+            "  " + note.text + "\n";
   }
   return text;
 }
@@ -589,7 +784,7 @@ int RunCheck(const std::vector<std::string>& args, Platform& platform, Streams& 
   }
   int failed = 0;
   const std::vector<Line> lines = check.Lines(failed);
-  std::string text = Format(lines);
+  std::string text = Format(lines, check.notes());
   const std::string count = Plural(lines.size(), "file or directory", "files and directories");
   if (failed == 0) {
     text += std::string(kProgram) + " --check: " + count + ", all as the run needs them\n";

@@ -14,14 +14,29 @@
 //
 // the DOS name as the run builds it (code page 437, shown as UTF-8), the
 // Linux path it maps to ("?" when it maps to none) and what was found; then
-// one summary line.  A line says FAIL for what would stop the run or a job
-// of it, or keep a job from its work: a file or directory missing or of
-// the wrong kind, a permission missing, a size that is not a whole number
-// of the file's records, a Renegade.dat of another release where the user
-// file would be rewritten, a directory others can write while running as
-// root, a settings value that does not parse (with its line), a lock that
-// another run holds.  A file that the run creates when it is missing is
-// fine missing, where its directory lets it be made.
+// the notes; then one summary line.  A line says FAIL for what would stop
+// the run or a job of it, or keep a job from its work: a file or directory
+// missing or of the wrong kind, a permission missing, a size that is not a
+// whole number of the file's records, a Renegade.dat of no release the
+// tool reads, or of a size no release is known to write where the user
+// file would be rewritten, a later release's user file of a partial record
+// where it would be rewritten, a directory others can write while running
+// as root, a settings value that does not parse (with its line), a lock
+// that another run holds.  A file that the run creates when it is missing
+// is fine missing, where its directory lets it be made; so is 1.x's
+// Laston.dat, which the BBS removes at its day change.
+//
+// Renegade.dat's line names the release its size and content show
+// (bbsdata/bbs_release.h), and every record file is measured in that
+// release's records:
+//
+//   ok    C:\RG\Renegade.dat  .../RG/RENEGADE.DAT  present, 11392 bytes: 1.x (Version "1.25/DOS")
+//
+// A note is no failure and leaves the exit status alone: what the sysop
+// should know of a name that is as the run needs it.  The notes follow the
+// lines, in their columns, with "note" in place of ok or FAIL:
+//
+//   note  C:\RG\TEXT\BULL1.ANS  .../RG/TEXT/bull1.ans  1.x shows this file to every caller ...
 #ifndef VESTRAN_VESTRAN_CHECK_RUN_H_
 #define VESTRAN_VESTRAN_CHECK_RUN_H_
 

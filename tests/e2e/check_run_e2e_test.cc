@@ -16,6 +16,7 @@
 #include <sstream>
 
 #include "fixtures/record_writers.h"
+#include "fixtures/sample_bbs.h"
 #include "tests/e2e/e2e_harness.h"
 
 namespace vestran::e2e {
@@ -160,9 +161,12 @@ TEST(CheckRunE2eTest, EachBrokenTreeNamesItsFileAndEndsWith78) {
       {"a missing data directory",
        [](Tree& t) { fs::rename(t.Path("C:\\RG\\DATA"), t.Path("C:\\RG\\OLDDATA")); },
        "C:\\RG\\DATA\\History.Dat", "the directory C:\\RG\\DATA\\ is missing"},
-      {"another release's Renegade.dat with -M",
+      {"a Renegade.dat of no release's size with -M",
        [](Tree& t) { t.Write("C:\\RG\\RENEGADE.DAT", t.Read("C:\\RG\\RENEGADE.DAT") + "x"); },
-       "C:\\RG\\Renegade.dat", "9472 bytes: another BBS release's", CheckArgs("C:\\RG\\", {"-M"})},
+       "C:\\RG\\Renegade.dat",
+       "present, 9472 bytes: read as the mid-1990s release; Renegade.dat is 9472 bytes, the size "
+       "of no BBS release this program knows",
+       CheckArgs("C:\\RG\\", {"-M"})},
       {"a world-writable data directory, as root",
        [](Tree& t) { fs::permissions(t.Path("C:\\RG\\DATA"), fs::perms(0777)); },
        "C:\\RG\\DATA\\",
@@ -185,6 +189,174 @@ TEST(CheckRunE2eTest, EachBrokenTreeNamesItsFileAndEndsWith78) {
     EXPECT_NE(run.out.find("not as the run needs them"), std::string::npos) << c.what;
     EXPECT_EQ(run.err, "") << c.what;
     EXPECT_EQ(run.dump, "") << c.what;
+    EXPECT_EQ(Snapshot(tree), before) << c.what;
+  }
+}
+
+void WriteReleaseTree(Tree& tree, SampleRelease release) {
+  WriteSampleBbs(BuildSampleBbs(kToday, release), tree.drive_c(), tree.work());
+}
+
+// The note lines of the check's output.
+std::vector<std::string> NoteLines(const std::string& output) {
+  std::vector<std::string> notes;
+  std::istringstream lines(output);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.starts_with("note  ")) notes.push_back(line);
+  }
+  return notes;
+}
+
+// The sample trees of the later releases pass as they are, each file
+// measured in its release's records, and the run then works.
+TEST(CheckRunE2eTest, TheLaterReleasesSampleBbsIsReady) {
+  struct Case {
+    SampleRelease release;
+    const char* config;
+    const char* history;
+    const char* users;
+  };
+  for (const Case& c :
+       {Case{SampleRelease::kY2Ka2, "present, 9473 bytes: Y2Ka2", "present, 21 records of 65 bytes",
+             "present, 37 records of 512 bytes"},
+        Case{SampleRelease::k1x, "present, 11392 bytes: 1.x (Version \"1.25/DOS\")",
+             "present, 21 records of 132 bytes", "present, 37 records of 562 bytes"}}) {
+    Tree tree;
+    WriteReleaseTree(tree, c.release);
+    const auto before = Snapshot(tree);
+    RunResult run = tree.RunVestran(CheckArgs());
+    EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out.find("FAIL"), std::string::npos) << run.out;
+    EXPECT_EQ(NoteLines(run.out), std::vector<std::string>()) << run.out;
+    EXPECT_TRUE(LineNaming(run.out, "C:\\RG\\Renegade.dat").ends_with(c.config)) << run.out;
+    EXPECT_TRUE(LineNaming(run.out, "C:\\RG\\DATA\\History.Dat").ends_with(c.history)) << run.out;
+    EXPECT_TRUE(LineNaming(run.out, "C:\\RG\\DATA\\Users.dat").ends_with(c.users)) << run.out;
+    EXPECT_TRUE(LineNaming(run.out, "C:\\RG\\DATA\\Laston.dat")
+                    .ends_with("present, 10 records of 128 bytes"))
+        << run.out;
+    EXPECT_EQ(Snapshot(tree), before);
+    std::vector<std::string> args = CheckArgs();
+    args.erase(args.begin());
+    EXPECT_EQ(tree.RunVestran(args).status, 0);
+  }
+}
+
+// A 1.x night after the BBS's day change, with an ANSI screen beside the
+// bulletin: the check passes with its notes, and so does the run.
+TEST(CheckRunE2eTest, TheNotesOfA1xNightAfterTheDayChange) {
+  Tree tree;
+  WriteReleaseTree(tree, SampleRelease::k1x);
+  tree.Remove("C:\\RG\\DATA\\Laston.dat");
+  tree.Write("C:\\RG\\TEXT\\bull1.ans", "\x1b[2J");
+  const auto before = Snapshot(tree);
+
+  RunResult run = tree.RunVestran(CheckArgs());
+
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_EQ(run.out.find("FAIL"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find(", all as the run needs them\n"), std::string::npos) << run.out;
+  const std::string laston = LineNaming(run.out, "C:\\RG\\DATA\\Laston.dat");
+  EXPECT_TRUE(laston.starts_with("ok  ")) << run.out;
+  EXPECT_TRUE(laston.ends_with("  missing, the BBS makes it at the next call")) << laston;
+  const std::vector<std::string> notes = NoteLines(run.out);
+  ASSERT_EQ(notes.size(), 3u) << run.out;
+  // In the lines' columns: the DOS name, the Linux path as on disk, the text.
+  EXPECT_TRUE(notes[0].starts_with("note  C:\\RG\\TEXT\\BULL1.ANS ")) << notes[0];
+  EXPECT_NE(notes[0].find(" " + tree.Path("C:\\RG\\TEXT\\bull1.ans") + " "), std::string::npos)
+      << notes[0];
+  EXPECT_TRUE(
+      notes[0].ends_with("  1.x shows this file to every caller whose terminal takes it, "
+                         "in place of BULL1.ASC, which this program writes (it looks for "
+                         ".RIP, .AVT and .ANS before .ASC)"))
+      << notes[0];
+  EXPECT_TRUE(notes[1].ends_with(
+      "  the last-callers bulletin (-L) will show its placeholders (\"Unknown\" from "
+      "\"Somewhere\"): this file is missing; 1.x empties it at its day change, so run the night's "
+      "jobs before midnight"))
+      << notes[1];
+  EXPECT_TRUE(
+      notes[2].ends_with("  the random bonus (-R) will reward no one: this file is "
+                         "missing; 1.x empties it at its day change, so run the night's "
+                         "jobs before midnight"))
+      << notes[2];
+  EXPECT_EQ(Snapshot(tree), before);
+
+  std::vector<std::string> args = CheckArgs();
+  args.erase(args.begin());
+  RunResult night = tree.RunVestran(args);
+  EXPECT_EQ(night.status, 0) << night.err;
+  EXPECT_NE(night.err.find("no one was rewarded"), std::string::npos) << night.err;
+}
+
+// What the check fails for the release, the run refuses (65) before it
+// touches anything.
+TEST(CheckRunE2eTest, WhatTheCheckFailsForTheReleaseTheRunRefuses) {
+  struct Case {
+    const char* what;
+    SampleRelease release;
+    std::function<void(Tree&)> break_it;
+    std::vector<std::string> switches;
+    std::string name;   // the DOS name of the failed line
+    std::string found;  // what the line says
+  };
+  const Case cases[] = {
+      {"the 2007/08 development layout",
+       SampleRelease::k1x,
+       [](Tree& t) {
+         t.Write("C:\\RG\\RENEGADE.DAT",
+                 t.Read("C:\\RG\\RENEGADE.DAT") + std::string(12597 - 11392, '\0'));
+       },
+       {"-S"},
+       "C:\\RG\\Renegade.dat",
+       "present, 12597 bytes; Renegade.dat is 12597 bytes, the size of the 2007/08 development "
+       "layout"},
+      {"1.10",
+       SampleRelease::k1x,
+       [](Tree& t) {
+         t.Write("C:\\RG\\RENEGADE.DAT", t.Read("C:\\RG\\RENEGADE.DAT").substr(0, 11323));
+       },
+       {"-S"},
+       "C:\\RG\\Renegade.dat",
+       "present, 11323 bytes; Renegade.dat is 11323 bytes, the size of 1.10"},
+      {"a 1.x layout of no known size, with -R",
+       SampleRelease::k1x,
+       [](Tree& t) {
+         t.Write("C:\\RG\\RENEGADE.DAT", t.Read("C:\\RG\\RENEGADE.DAT") + std::string(8, '\0'));
+       },
+       {"-R"},
+       "C:\\RG\\Renegade.dat",
+       "present, 11400 bytes: read as 1.x (Version \"1.25/DOS\"); Renegade.dat is 11400 bytes, a "
+       "1.x layout of no known size; its user file is read, never rewritten"},
+      {"a 1.x user file of a partial record, with -R",
+       SampleRelease::k1x,
+       [](Tree& t) { t.Write("C:\\RG\\DATA\\USERS.DAT", t.Read("C:\\RG\\DATA\\USERS.DAT") + "x"); },
+       {"-R"},
+       "C:\\RG\\DATA\\Users.dat",
+       "not a whole number of 1.x user records of 562 bytes: a layout of another release, which "
+       "-R and -M will not rewrite"},
+      {"a Y2Ka2 user file of a partial record, with -M",
+       SampleRelease::kY2Ka2,
+       [](Tree& t) { t.Write("C:\\RG\\DATA\\USERS.DAT", t.Read("C:\\RG\\DATA\\USERS.DAT") + "x"); },
+       {"-M"},
+       "C:\\RG\\DATA\\USERS.DAT",
+       "not a whole number of Y2Ka2 user records of 512 bytes: a layout of another release"},
+  };
+  for (const Case& c : cases) {
+    Tree tree;
+    WriteReleaseTree(tree, c.release);
+    c.break_it(tree);
+    const auto before = Snapshot(tree);
+    RunResult check = tree.RunVestran(CheckArgs("C:\\RG\\", c.switches));
+    EXPECT_EQ(check.status, 78) << c.what << "\n" << check.out;
+    const std::string line = LineNaming(check.out, c.name);
+    EXPECT_TRUE(line.starts_with("FAIL")) << c.what << ": " << line << "\n" << check.out;
+    EXPECT_NE(line.find(c.found), std::string::npos) << c.what << ": " << line;
+    EXPECT_EQ(check.out.find("FAIL"), check.out.rfind("FAIL")) << c.what << "\n" << check.out;
+    std::vector<std::string> args = CheckArgs("C:\\RG\\", c.switches);
+    args.erase(args.begin());
+    RunResult run = tree.RunVestran(args);
+    EXPECT_EQ(run.status, 65) << c.what << "\n" << run.err;
     EXPECT_EQ(Snapshot(tree), before) << c.what;
   }
 }
