@@ -90,11 +90,15 @@ class StatisticsWriter {
 
 }  // namespace
 
-std::string PercentText(uint16_t active_minutes) {
+std::string PercentText(int32_t active_minutes) {
   // Tenths of a percent: minutes * 1000 / 1440 = minutes * 25 / 36, rounded
-  // in whole numbers so that no binary fraction tips a half either way.
-  uint32_t tenths = (static_cast<uint32_t>(active_minutes) * 25 + 18) / 36;
-  std::string text = std::to_string(tenths / 10) + "." + std::to_string(tenths % 10);
+  // in whole numbers so that no binary fraction tips a half either way.  A
+  // negative count (the later releases' counters are signed) is rounded as
+  // its size and shown with its sign, as a real number is written.
+  const int64_t scaled = static_cast<int64_t>(active_minutes) * 25;
+  const int64_t tenths = ((scaled < 0 ? -scaled : scaled) + 18) / 36;
+  std::string text = (scaled < 0 && tenths != 0 ? "-" : "") + std::to_string(tenths / 10) + "." +
+                     std::to_string(tenths % 10);
   if (text.size() < 5) text.insert(0, 5 - text.size(), ' ');
   return text;
 }

@@ -13,8 +13,10 @@ void RunStatisticsJob(RunContext& ctx);
 // The day's activity, ActiveMinutes as a percentage of the 1440 minutes of a
 // day, right-aligned in at least five characters with one decimal (" 25.0",
 // "100.0", "138.9").  It is rounded from the exact value, halves upwards:
-// 18 minutes, exactly 1.25 percent, give "  1.3".
-std::string PercentText(uint16_t active_minutes);
+// 18 minutes, exactly 1.25 percent, give "  1.3".  The count is the whole
+// signed 32-bit counter of the later releases: -60 minutes give " -4.2",
+// 100000 give "6944.4".
+std::string PercentText(int32_t active_minutes);
 
 }  // namespace vestran
 

@@ -96,6 +96,22 @@ TEST(StatisticsTest, ActivityBarAndPercentage) {
   }
 }
 
+// The later releases count minutes in a signed 32-bit field: the whole
+// count is the percentage's, negative ones with their sign, never its low
+// 16 bits.
+TEST(StatisticsTest, PercentageOfThirtyTwoBitCounts) {
+  const std::pair<int32_t, std::string> cases[] = {
+      {-1, " -0.1"},
+      {-18, " -1.3"},
+      {-60, " -4.2"},
+      {65536, "4551.1"},
+      {100000, "6944.4"},
+      {2147483647, "149130808.8"},
+      {-2147483647 - 1, "-149130808.9"},
+  };
+  for (const auto& [minutes, percent] : cases) EXPECT_EQ(PercentText(minutes), percent) << minutes;
+}
+
 TEST(StatisticsTest, WritesBothPages) {
   HistoryRecord day = Day(360);
   day.calls = 7;
