@@ -1,5 +1,6 @@
 // What the fuzz targets share: cutting one input into the files of a tree,
-// the outcomes a run may end with, and checks of decoded fields.
+// the outcomes a run may end with, checks of decoded fields, and the BBS
+// release whose layouts an input picks.
 #ifndef VESTRAN_FUZZ_FUZZ_SUPPORT_H_
 #define VESTRAN_FUZZ_FUZZ_SUPPORT_H_
 
@@ -12,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "bbsdata/bbs_release.h"
+#include "bbsdata/codec.h"
 #include "platform/error.h"
 
 namespace vestran::fuzz {
@@ -64,6 +67,60 @@ inline void CheckText(const std::string& text, const uint8_t* field, size_t capa
   size_t n = field[0] < capacity ? field[0] : capacity;
   Check(text.size() == n && std::memcmp(text.data(), field + 1, n) == 0,
         "text not read within its field");
+}
+
+// The releases an input may pick, by a number the target takes from it:
+// 0 the mid-1990s release, 1 Y2Ka2, 2 1.x (any other number modulo 3).
+inline constexpr size_t kReleaseCount = 3;
+inline size_t ReleasePick(unsigned number) { return number % kReleaseCount; }
+inline const BbsRelease& PickedRelease(size_t pick) {
+  const BbsRelease* const releases[kReleaseCount] = {&kMid1990sRelease, &kY2Ka2Release,
+                                                     &k1xRelease};
+  return *releases[pick];
+}
+
+// A number at `offset` of a record: 1 or 2 bytes unsigned, 4 signed.
+struct NumberAt {
+  size_t offset;
+  size_t width;  // 0: no such field
+  size_t end() const { return offset + width; }
+};
+
+inline int64_t NumberIn(const uint8_t* record, NumberAt f) {
+  switch (f.width) {
+    case 1:
+      return record[f.offset];
+    case 2:
+      return GetU16(record + f.offset);
+    default:
+      return GetI32(record + f.offset);
+  }
+}
+
+// The fields of a user record that the jobs touch, at their offsets in
+// each release, written out apart from the readers' layout tables so that a
+// slip in either shows up.  The name (36 characters) is at 0 in every
+// release.
+struct UserFields {
+  size_t size;
+  size_t level_name;    // 30 characters
+  NumberAt birth_date;  // packed; the mid-1990s release's MM/DD/YY text has width 0
+  NumberAt message_count;
+  NumberAt security_level;
+  NumberAt credits;
+  NumberAt bonus_minutes;  // where the bonus adds its minutes
+  NumberAt status_flags;   // bit 1 deleted; width 0 where the release has none
+  bool additions_saturate;
+};
+
+inline constexpr UserFields kUserFields[kReleaseCount] = {
+    {1567, 166, {108, 0}, {429, 2}, {451, 1}, {1551, 4}, {417, 2}, {0, 0}, false},
+    {512, 105, {293, 4}, {437, 2}, {464, 1}, {411, 4}, {443, 2}, {362, 2}, true},
+    {562, 105, {418, 4}, {502, 4}, {406, 1}, {470, 4}, {514, 4}, {560, 2}, true},
+};
+
+inline bool DeletedIn(const uint8_t* record, const UserFields& fields) {
+  return fields.status_flags.width != 0 && (NumberIn(record, fields.status_flags) & 2) != 0;
 }
 
 }  // namespace vestran::fuzz

@@ -1,5 +1,7 @@
 // Writes a few seed inputs for each fuzz target into DIR/<target>/, built
 // with the project's own record writers: make-fuzz-seeds DIR
+#include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -7,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "fixtures/later_release_files.h"
 #include "fixtures/record_writers.h"
 #include "fuzz/fuzz_support.h"
 #include "settings/bonus_settings.h"
@@ -108,6 +111,98 @@ std::string RankedUsers() {
   return EncodeUserFile(users);
 }
 
+// The byte that picks a release (fuzz_support.h): 1 Y2Ka2, 2 1.x; 0 the
+// mid-1990s release.
+constexpr char kMid1990s = '\x00';
+constexpr char kY2Ka2 = '\x01';
+constexpr char k1x = '\x02';
+
+std::string Little(uint64_t value, size_t width) {
+  std::string out;
+  for (size_t i = 0; i < width; ++i) out += static_cast<char>(value >> (8 * i));
+  return out;
+}
+
+LaterConfig LaterBoard() {
+  LaterConfig c;
+  c.data_path = "C:\\RG\\DATA\\";
+  c.misc_path = "C:\\RG\\TEXT\\";
+  c.logs_path = "C:\\RG\\LOGS\\";
+  c.msg_path = "C:\\RG\\MSGS\\";
+  c.bbs_name = "The Test Board";
+  c.version = "1.25/DOS";
+  c.last_date = "10-25-2021";
+  c.days_online = 400;
+  c.total_calls = 1234;
+  c.total_posts = 56;
+  return c;
+}
+
+// Record 0, then users near the ends of their credits and bonus minutes,
+// one whose birth month is the history's (08), one who gave no birth date
+// (in 1.x), and two named as the one caller of LaterCallers that may be
+// drawn, the second marked deleted.  Their levels suit RankTable.
+std::vector<LaterUser> LaterUsers() {
+  std::vector<LaterUser> users(5);
+  users[1].name = "SYSOP";
+  users[1].birth_date = PackLocalDateTime(1970, 8, 14, 0, 0, 1);
+  users[1].security_level = 10;
+  users[1].message_count = 15;
+  users[2].name = "CALLER 0";
+  users[2].birth_date = PackLocalDateTime(1971, 12, 1, 0, 0, 1);
+  users[2].security_level = 20;
+  users[2].message_count = 30;
+  users[2].credit = INT32_MAX - 3;
+  users[2].time_bank = 65530;
+  users[3].name = "CALLER 0";
+  users[3].security_level = 30;
+  users[3].status_flags = LaterUser::kDeleted;
+  users[4].name = "USER 4";
+  users[4].birth_date = k1xBirthDateAsk;
+  users[4].security_level = 40;
+  users[4].credit = INT32_MIN + 3;
+  users[4].time_bank = -5;
+  return users;
+}
+
+std::vector<LaterHistoryDay> LaterDays() {
+  std::vector<LaterHistoryDay> days(3);
+  for (unsigned i = 0; i < days.size(); ++i) {
+    days[i].date = std::chrono::year{2021} / 10 / std::chrono::day{23 + i};
+    days[i].callers = static_cast<int32_t>(10 + i);
+  }
+  days[2].active_minutes = 1440;
+  days[2].downloads = -1;
+  return days;
+}
+
+// Three calls, oldest first: the second caller unseen, the third still on
+// line, its logoff time as the release stores it then.
+std::string LaterCallers(bool y2ka2) {
+  std::vector<LaterLastCall> calls(3);
+  for (int i = 0; i < 3; ++i) {
+    LaterLastCall& c = calls[static_cast<size_t>(i)];
+    c.user_name = "Caller " + std::to_string(i);
+    c.location = "Town";
+    c.caller_number = 200 + i;
+    c.user_id = i + 1;
+    c.speed = i == 0 ? 0 : 33600;
+    c.logon_time = PackLocalDateTime(2021, 10, 25, 11 + i, 5 * i, 0);
+    c.logoff_time = c.logon_time + 600;
+  }
+  calls[0].new_user = true;
+  calls[1].invisible = true;
+  calls[2].logoff_time = y2ka2 ? calls[2].logon_time : 0;
+  return EncodeLaterLastCallers(calls);
+}
+
+// The user_rewrite target's header: flags, the failure's place, which
+// users change and the award.
+std::string RewriteHeader(uint8_t flags, uint8_t fail_at, uint8_t mask, int32_t award) {
+  return std::string(1, static_cast<char>(flags)) + static_cast<char>(fail_at) +
+         std::string(8, static_cast<char>(mask)) + Little(static_cast<uint32_t>(award), 4);
+}
+
 std::map<std::string, std::vector<std::string>> Seeds() {
   ConfigRecord config;
   config.SetDataPath("C:\\RG\\DATA\\");
@@ -126,6 +221,10 @@ std::map<std::string, std::vector<std::string>> Seeds() {
   std::string thoughts = "~First~Second\r\nthought~" + std::string(320, '.') + "~";
   std::string taglines = "~Tag one~Tag two~" + std::string(1560, '-') + "~";
   std::string tpl = "@C @N @L @B @T\r\n@C @N @L @B @T\r\n@X@";
+  const std::string y2ka2_config = EncodeY2Ka2Config(LaterBoard());
+  const std::string config_1x = Encode1xConfig(LaterBoard());
+  const std::string y2ka2_users = EncodeY2Ka2Users(LaterUsers());
+  const std::string users_1x = Encode1xUsers(LaterUsers());
   return {
       {"value_reader",
        {std::string("\x06\x00\x01\x02\xfd\x03\x04", 7) + NetworkList(),
@@ -135,29 +234,56 @@ std::map<std::string, std::vector<std::string>> Seeds() {
        {Files({"*.*", "Users.dat"}), Files({"DATA*.*", "data"}), Files({"?SER*.D?T", "users.dat"}),
         Files({"*a*b*.*", "xaxxbx.zip"})}},
       {"network_list", {NetworkList(), "C:\\FD\r\n\r\nFidoNet\r\n"}},
-      {"config_record", {config_file, config_file.substr(0, 400)}},
-      {"history_record", {EncodeHistoryFile(days), EncodeHistoryFile(days).substr(0, 50)}},
+      // The size, then as much of the head as the release's checks read.
+      {"bbs_release",
+       {Little(9471, 8) + config_file.substr(0, 64), Little(9473, 8) + y2ka2_config.substr(0, 5902),
+        Little(11392, 8) + config_1x.substr(0, 925), Little(11473, 8) + config_1x.substr(0, 925),
+        Little(20000, 8) + config_1x.substr(0, 925)}},
+      {"config_record",
+       {kMid1990s + config_file, kMid1990s + config_file.substr(0, 400), kY2Ka2 + y2ka2_config,
+        k1x + config_1x}},
+      {"history_record",
+       {kMid1990s + EncodeHistoryFile(days), kMid1990s + EncodeHistoryFile(days).substr(0, 50),
+        kY2Ka2 + EncodeY2Ka2History(LaterDays()), k1x + Encode1xHistory(LaterDays())}},
+      // The block size, and the release two bits up.
       {"user_file",
-       {"\x01" + EncodeUserFile(users), "\x02" + EncodeUserFile(users).substr(0, 1600)}},
-      {"last_caller_file", {"\x08" + LastCallers(8), "\x08" + LastCallers(3).substr(0, 200)}},
+       {"\x01" + EncodeUserFile(users), "\x02" + EncodeUserFile(users).substr(0, 1600),
+        "\x05" + y2ka2_users, "\x0a" + users_1x}},
+      // The number of callers, and the release four bits up.
+      {"last_caller_file",
+       {"\x08" + LastCallers(8), "\x08" + LastCallers(3).substr(0, 200),
+        "\x18" + LaterCallers(true), "\x28" + LaterCallers(false)}},
       {"mailer_records", {MailHistory(2), MailerStats()}},
       {"file_io",
        {std::string("\x03\x01line one\r\nline two\nthree\rfour\r\x1A"
                     "after"),
         std::string("\x00\x00\r\r\n\n\x1A", 7)}},
       {"last_callers",
-       {Files({tpl, Colours(15), LastCallers(8)}), Files({tpl, Colours(4), LastCallers(2)})}},
+       {kMid1990s + Files({tpl, Colours(15), LastCallers(8)}),
+        kMid1990s + Files({tpl, Colours(4), LastCallers(2)}),
+        kY2Ka2 + Files({tpl, Colours(15), LaterCallers(true)}),
+        k1x + Files({tpl, Colours(15), LaterCallers(false)})}},
       {"quote", {Files({thoughts, taglines, std::string("\x05\x00\x00\x00\x10\x00\x00\x00", 8)})}},
       {"user_jobs",
-       {Files({RankedUsers(), RankTable(),
-               EncodeBonusSettings({.credit_award = 7, .minutes_award = 9}), LastCallers(3),
-               std::string("\x01\x00\x00\x00", 4)}),
-        Files({RankedUsers().substr(0, 2 * UserRecord::kSize + 100), RankTable().substr(0, 60),
-               "-5\r\n$FFFF\r\n", LastCallers(1)})}},
+       {kMid1990s + Files({RankedUsers(), RankTable(),
+                           EncodeBonusSettings({.credit_award = 7, .minutes_award = 9}),
+                           LastCallers(3), std::string("\x01\x00\x00\x00", 4)}),
+        kMid1990s + Files({RankedUsers().substr(0, 2 * UserRecord::kSize + 100),
+                           RankTable().substr(0, 60), "-5\r\n$FFFF\r\n", LastCallers(1)}),
+        kY2Ka2 + Files({y2ka2_users, RankTable(),
+                        EncodeBonusSettings({.credit_award = 7, .minutes_award = 9}),
+                        LaterCallers(true), std::string("\x00\x00\x00\x00", 4)}),
+        k1x + Files({users_1x, RankTable(),
+                     EncodeBonusSettings({.credit_award = -7, .minutes_award = 9}),
+                     LaterCallers(false), std::string("\x01\x00\x00\x00", 4)})}},
+      // Flags (the release five bits up), the failure's place, which users
+      // change, the award; then the user file.
       {"user_rewrite",
-       {std::string("\x03\x00\x05\x00\x00\x00\x00\x00\x00\x00", 10) + RankedUsers(),
-        std::string("\x19\xa0\xff\xff\x00\x00\x00\x00\x00\x00", 10) + RankedUsers() +
-            std::string(100, 'x')}},
+       {std::string("\x03\x00\x05\x00\x00\x00\x00\x00\x00\x00\x01\x00\x00\x00", 14) + RankedUsers(),
+        std::string("\x19\xa0\xff\xff\x00\x00\x00\x00\x00\x00\x01\x00\x00\x00", 14) +
+            RankedUsers() + std::string(100, 'x'),
+        RewriteHeader(0x23, 0x00, 0x0f, 30000) + y2ka2_users,
+        RewriteHeader(0x5a, 0xa0, 0xff, -30000) + users_1x + std::string(100, 'x')}},
       {"front_door",
        {Files({NetworkList(), Colours(12), MailHistory(3), MailHistory(1), MailerStats()}),
         Files({NetworkList(), Colours(12), MailHistory(1)})}},
