@@ -116,6 +116,9 @@ class UserRecord {
   explicit UserRecord(const uint8_t* bytes, const UserLayout& layout = kMid1990s);
 
   std::string Name() const { return GetTextField(*layout_->name, data()); }
+  // The birth date as text and the minutes left today are fields of the
+  // mid-1990s layout only; the later releases' are asked for as BirthMonth
+  // and BonusMinutes.
   std::string BirthDate() const { return GetTextField(*layout_->birth_date, data()); }
   // The two month characters of the birth date (bbsdata/stored_forms.h):
   // of a MM/DD/YY text the first two as stored, whatever its length byte
