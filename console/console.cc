@@ -5,7 +5,14 @@
 namespace vestran {
 
 void Console::Refresh() {
-  if (streams_.OutputIsTerminal()) streams_.WriteOutput(renderer_.Draw(screen_));
+  if (use_.draw) {
+    streams_.WriteOutput(renderer_.Draw(screen_));
+  } else if (!use_.not_drawn_line.empty()) {
+    // Said where the screen would first have been drawn, not at the start:
+    // a run refused before that draws nothing and says its one line only.
+    streams_.WriteError(use_.not_drawn_line + "\n");
+    use_.not_drawn_line.clear();
+  }
 }
 
 void Console::ClearScreen() {
@@ -55,7 +62,7 @@ void Console::ReportDiagnostic(const std::string& utf8_line) {
 }
 
 void Console::MoveBelowScreen() {
-  if (finished_ && streams_.OutputIsTerminal() && !below_screen_) {
+  if (finished_ && use_.draw && use_.error_below_screen && !below_screen_) {
     // The report shares the terminal with the drawn screen: written where
     // the cursor stopped it would cover the screen (after a run-time error
     // the cursor may stand anywhere in it), and the shell's prompt after it.
@@ -69,7 +76,7 @@ void Console::MoveBelowScreen() {
 void Console::Finish() {
   if (finished_) return;
   finished_ = true;
-  if (streams_.OutputIsTerminal()) streams_.WriteOutput(renderer_.Finish(screen_));
+  if (use_.draw) streams_.WriteOutput(renderer_.Finish(screen_));
 }
 
 }  // namespace vestran

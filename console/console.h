@@ -4,10 +4,12 @@
 #define VESTRAN_CONSOLE_CONSOLE_H_
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "console/ansi_renderer.h"
 #include "console/screen.h"
+#include "console/terminal_fit.h"
 #include "platform/streams.h"
 #include "platform/tones.h"
 
@@ -15,7 +17,14 @@ namespace vestran {
 
 class Console {
  public:
-  Console(Streams& streams, ToneGenerator& tones) : streams_(streams), tones_(tones) {}
+  // Draws when standard output is a terminal, standard error being that
+  // terminal too.
+  Console(Streams& streams, ToneGenerator& tones)
+      : Console(streams, tones,
+                TerminalUse{streams.OutputIsTerminal(), streams.OutputIsTerminal(), {}}) {}
+  // Uses the terminal as the program's start found it (terminal_fit.h).
+  Console(Streams& streams, ToneGenerator& tones, TerminalUse use)
+      : streams_(streams), tones_(tones), use_(std::move(use)) {}
 
   void ClearScreen();
   void ShowScreen(const ScreenImage& image);
@@ -31,12 +40,14 @@ class Console {
 
   // Whether the screen is drawn on a terminal.  When it is not, error boxes
   // also go to standard error as plain lines.
-  bool on_terminal() const { return streams_.OutputIsTerminal(); }
+  bool on_terminal() const { return use_.draw; }
 
   // A line of code page 437 text to standard error, translated to UTF-8.
-  // After Finish on a terminal the first report moves the terminal's
-  // cursor to the line below the screen, so that the report and the
-  // shell's prompt after it leave the drawn screen whole.
+  // After Finish, when standard error is the terminal drawn on, the first
+  // report moves the terminal's cursor to the line below the screen, so
+  // that the report and the shell's prompt after it leave the drawn screen
+  // whole.  When standard error goes elsewhere the terminal is left as
+  // drawn, its cursor where the screen's stands.
   void ReportLine(const std::string& text);
 
   // A line for the sysop that is already UTF-8 (platform/error.h's
@@ -59,6 +70,7 @@ class Console {
 
   Streams& streams_;
   ToneGenerator& tones_;
+  TerminalUse use_;
   Screen screen_;
   AnsiRenderer renderer_;
   bool finished_ = false;

@@ -157,8 +157,9 @@ void ShowErrorBox(Console& console, const ErrorBox& box, std::string detail) {
   }
   console.PlaceCursor(1, 24);
   if (!console.on_terminal()) {
-    // A run under cron has no screen: its mail shows the box instead, with
-    // the empty rows inside the box kept.
+    // Nobody sees the screen (a run under cron, a terminal too small for
+    // it): standard error shows the box instead, with the empty rows inside
+    // the box kept.
     int previous = box.lines.empty() ? 0 : box.lines.front().row;
     for (const ErrorBoxLine& line : box.lines) {
       for (int gap = previous + 1; gap < line.row; ++gap) console.ReportLine("");

@@ -68,7 +68,8 @@ extern const ErrorBox kRankingSettings;
 // at column 1 of row 24, plays the box's sound and ends the program with
 // the box's exit code (by throwing ProgramExit, which carries `detail`, the
 // line for the sysop that the program's entry writes after the final
-// screen).  Off a terminal the lines also go to standard error.
+// screen).  When the screen is not drawn (under cron, on a terminal too
+// small for it) the lines also go to standard error.
 [[noreturn]] void ShowErrorBox(Console& console, const ErrorBox& box, std::string detail = {});
 
 }  // namespace vestran

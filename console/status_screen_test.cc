@@ -48,7 +48,15 @@ TEST(StatusScreenTest, BannerIsBoxDrawingInTwoShadesPerRowOnBlack) {
   }
 }
 
+// A console under cron or, given true, on a terminal: the console learns
+// which when it is made.
 struct ConsoleFixture {
+  explicit ConsoleFixture(bool terminal = false) : streams(StreamsOn(terminal)) {}
+  static FakeStreams StreamsOn(bool terminal) {
+    FakeStreams streams;
+    streams.terminal = terminal;
+    return streams;
+  }
   FakeStreams streams;
   FakeTones tones;
   Console console{streams, tones};
@@ -124,8 +132,7 @@ TEST(ErrorBoxTest, EveryBoxAsTheSysopSeesIt) {
   for (const Case& c : cases) {
     for (bool terminal : {false, true}) {
       SCOPED_TRACE(std::string(c.what) + (terminal ? " on a terminal" : " under cron"));
-      ConsoleFixture f;
-      f.streams.terminal = terminal;
+      ConsoleFixture f(terminal);
       f.console.ShowScreen(StatusScreen());
       MarkJobDone(f.console, kRowLastCallers);
       MarkJobStarted(f.console, kRowStatistics);

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "console/console.h"
+#include "console/terminal_fit.h"
 #include "platform/directory_trust.h"
 #include "platform/environment.h"
 #include "platform/heap_overflow.h"
@@ -36,7 +37,12 @@ constexpr char kUsage[] =
     "  C  the FrontDoor directory and network list (Fdnet.dat)\n"
     "Keys can be piped in: printf 'b\\r25\\r15\\r' | vestran-setup\n";
 
+// A session typed on a terminal too small for its screens would be typed
+// blind: it does not start, and ends with this status.
+constexpr int kTerminalTooSmall = 1;
+
 vestran::StdinKeyboard* live_keyboard = nullptr;
+bool screen_drawn = false;
 
 // The last resort when memory has run out (platform/heap_overflow.h): the
 // terminal's mode and colours back, without allocating.  The screen dump is
@@ -44,8 +50,7 @@ vestran::StdinKeyboard* live_keyboard = nullptr;
 void RestoreTerminal() {
   if (live_keyboard != nullptr) live_keyboard->Release();
   static constexpr char kTerminalReset[] = "\x1b[0m\x1b[25;1H\r\n";
-  if (::isatty(STDOUT_FILENO) == 1 &&
-      ::write(STDOUT_FILENO, kTerminalReset, sizeof kTerminalReset - 1) < 0) {
+  if (screen_drawn && ::write(STDOUT_FILENO, kTerminalReset, sizeof kTerminalReset - 1) < 0) {
     // Nothing more can be done for it.
   }
 }
@@ -66,11 +71,26 @@ int main(int argc, char** argv) {
   }
   vestran::InstallHeapOverflowEnd(RestoreTerminal);
 
+  // The terminal as the session finds it now (console/terminal_fit.h).  On
+  // one too small for the screens, keys typed there would answer questions
+  // nobody can read: the session is refused before anything is locked,
+  // drawn or asked.  Keys piped in need no screen: that session goes on,
+  // drawing nothing, as with its output in a file.
+  const vestran::TerminalProbe probe = vestran::ProbeStandardStreams();
+  vestran::ProcessStreams streams;
+  if (probe.output_is_terminal && !vestran::ScreenFits(probe) && ::isatty(STDIN_FILENO) == 1) {
+    streams.WriteError(vestran::TooSmallLine("vestran-setup", probe, "the setup screen") +
+                       ": make the window at least that large and start again\n");
+    return kTerminalTooSmall;
+  }
+  const vestran::TerminalUse terminal =
+      vestran::UseOfTerminal(probe, "vestran-setup", "the setup screen");
+  screen_drawn = terminal.draw;
+
   vestran::ProcessEnvironment env;
   vestran::PosixFileSystem fs(env, kTemporaryPrefix, "vestran-setup");
-  vestran::ProcessStreams streams;
-  vestran::SystemToneGenerator tones(STDOUT_FILENO);
-  vestran::Console console(streams, tones);
+  vestran::SystemToneGenerator tones(terminal.draw ? STDOUT_FILENO : -1);
+  vestran::Console console(streams, tones, terminal);
   vestran::StdinKeyboard keyboard;
   live_keyboard = &keyboard;
   vestran::PosixRunLocks locks;

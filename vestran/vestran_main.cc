@@ -11,6 +11,7 @@
 
 #include "console/console.h"
 #include "console/exit_signals.h"
+#include "console/terminal_fit.h"
 #include "platform/clock.h"
 #include "platform/directory_trust.h"
 #include "platform/environment.h"
@@ -102,10 +103,14 @@ int main(int argc, char** argv) {
   vestran::PosixFileSystem fs(env, kTemporaryPrefix, "vestran");
   vestran::SystemClock clock;
   vestran::ProcessStreams streams;
-  vestran::SystemToneGenerator tones(STDOUT_FILENO);
-  vestran::Console console(streams, tones);
-  vestran::ExitSignalGuard signals(
-      console.screen(), env, streams.OutputIsTerminal() ? STDOUT_FILENO : -1, kTemporaryPrefix);
+  // The terminal as the run finds it now (console/terminal_fit.h): one too
+  // small for the screen is not drawn on and hears no tone, as under cron.
+  const vestran::TerminalUse terminal =
+      vestran::UseOfTerminal(vestran::ProbeStandardStreams(), "vestran", "the status screen");
+  const int screen_fd = terminal.draw ? STDOUT_FILENO : -1;
+  vestran::SystemToneGenerator tones(screen_fd);
+  vestran::Console console(streams, tones, terminal);
+  vestran::ExitSignalGuard signals(console.screen(), env, screen_fd, kTemporaryPrefix);
   vestran::ClockSeededRandom random(clock);
   vestran::PosixProcessRunner processes;
   vestran::ZipArchiver archiver(env, kTemporaryPrefix);

@@ -196,7 +196,8 @@ RunResult Tree::RunVestran(const std::vector<std::string>& args,
 }
 
 RunResult Tree::RunOnTerminal(const std::string& program, const std::vector<std::string>& args,
-                              const std::map<std::string, std::string>& env) const {
+                              const std::map<std::string, std::string>& env,
+                              const TerminalOptions& terminal) const {
   std::vector<std::string> env_strings = RunEnvironment(env);
   std::vector<std::string> argv_strings = {program};
   argv_strings.insert(argv_strings.end(), args.begin(), args.end());
@@ -206,23 +207,31 @@ RunResult Tree::RunOnTerminal(const std::string& program, const std::vector<std:
   fs::remove(dump_path);
 
   struct winsize size = {};
-  size.ws_row = 25;
-  size.ws_col = 80;
+  size.ws_row = terminal.rows;
+  size.ws_col = terminal.columns;
+  int error_pipe[2] = {-1, -1};
+  if (terminal.error_to_pipe && ::pipe2(error_pipe, O_CLOEXEC) != 0) {
+    throw std::runtime_error("pipe failed");
+  }
   int master = -1;
   pid_t pid = ::forkpty(&master, nullptr, nullptr, &size);
   if (pid < 0) throw std::runtime_error("forkpty failed");
   if (pid == 0) {
     if (::chdir(work_.c_str()) != 0) ::_exit(127);
+    if (terminal.error_to_pipe && ::dup2(error_pipe[1], STDERR_FILENO) < 0) ::_exit(127);
     ::execve(program.c_str(), argv.data(), envp.data());
     ::_exit(127);
   }
-  // Read until the program has closed the terminal; a program that hangs
-  // is killed after ten quiet seconds rather than hanging the test.
+  if (terminal.error_to_pipe) ::close(error_pipe[1]);
+  // Read until the program has closed the terminal and the pipe; a program
+  // that hangs is killed after ten quiet seconds rather than hanging the
+  // test.
   RunResult result;
   char buffer[4096];
-  for (;;) {
-    struct pollfd p = {master, POLLIN, 0};
-    int ready = ::poll(&p, 1, 10000);
+  struct pollfd p[2] = {{master, POLLIN, 0}, {error_pipe[0], POLLIN, 0}};
+  std::string* into[2] = {&result.out, &result.err};
+  while (p[0].fd >= 0 || p[1].fd >= 0) {
+    int ready = ::poll(p, 2, 10000);
     if (ready == 0) {
       ::kill(pid, SIGKILL);
       break;
@@ -231,11 +240,22 @@ RunResult Tree::RunOnTerminal(const std::string& program, const std::vector<std:
       if (errno == EINTR) continue;
       break;
     }
-    ssize_t n = ::read(master, buffer, sizeof buffer);
-    if (n <= 0) break;  // EIO once the last holder of the terminal is gone
-    result.out.append(buffer, static_cast<size_t>(n));
+    for (int i = 0; i < 2; ++i) {
+      if (p[i].fd < 0 || p[i].revents == 0) continue;
+      ssize_t n = ::read(p[i].fd, buffer, sizeof buffer);
+      if (n <= 0) {
+        // EIO on the terminal once its last holder is gone, the end of
+        // the pipe once the program has closed it.
+        ::close(p[i].fd);
+        p[i].fd = -1;
+      } else {
+        into[i]->append(buffer, static_cast<size_t>(n));
+      }
+    }
   }
-  ::close(master);
+  for (const pollfd& left_open : p) {
+    if (left_open.fd >= 0) ::close(left_open.fd);
+  }
   int wstatus = 0;
   while (::waitpid(pid, &wstatus, 0) < 0) {
   }

@@ -66,6 +66,15 @@ struct RunResult {
   int cursor_row() const;
 };
 
+// The pseudo-terminal of RunOnTerminal.
+struct TerminalOptions {
+  // The size it reports (0x0: none).
+  unsigned short columns = 80;
+  unsigned short rows = 25;
+  // Standard error goes to a pipe instead of the terminal.
+  bool error_to_pipe = false;
+};
+
 class Tree {
  public:
   Tree();
@@ -98,11 +107,13 @@ class Tree {
   RunResult RunVestran(const std::vector<std::string>& args,
                        const std::map<std::string, std::string>& env = {}) const;
   // Runs a program like Run, but with standard input, output and error on a
-  // pseudo-terminal of 80x25: `out` holds every byte the program wrote to
-  // the terminal (its line ends as the terminal sends them, CR LF), `err`
-  // stays empty.
+  // pseudo-terminal (80x25 unless `terminal` says otherwise): `out` holds
+  // every byte the program wrote to the terminal (its line ends as the
+  // terminal sends them, CR LF), `err` what it wrote to standard error when
+  // that is a pipe.
   RunResult RunOnTerminal(const std::string& program, const std::vector<std::string>& args,
-                          const std::map<std::string, std::string>& env = {}) const;
+                          const std::map<std::string, std::string>& env = {},
+                          const TerminalOptions& terminal = {}) const;
 
  private:
   // The environment of a run: this process's, without COMSPEC, with

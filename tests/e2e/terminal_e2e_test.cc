@@ -6,8 +6,10 @@
 
 #include <csignal>
 #include <cstring>
+#include <map>
 #include <set>
 
+#include "platform/cp437.h"
 #include "tests/e2e/e2e_harness.h"
 
 namespace vestran::e2e {
@@ -58,6 +60,139 @@ std::set<std::string> ColourBefore(const std::string& out, const std::string& te
     }
   }
   return params;
+}
+
+// What an 80x25 terminal shows once it has been sent `out`: what the
+// console sends (cursor moves, colours, the clear, CR, LF, the bell, UTF-8
+// text) played as a terminal plays it, with its wrap at column 80 and its
+// scroll at a line end on row 25.  Anything else is noted as unknown.
+struct PlayedTerminal {
+  std::string cells;  // 2000 cells as in the dump: code page 437 byte, attribute
+  int column = 1;
+  int row = 1;
+  int scrolls = 0;
+  std::string unknown;  // the first bytes it could not play
+
+  // In the form of the screen dump, to compare with it whole.
+  std::string Dump() const { return cells + static_cast<char>(column) + static_cast<char>(row); }
+};
+
+PlayedTerminal Play(const std::string& out) {
+  // The ANSI colour number (0-7) and the PC's are each other's.
+  constexpr uint8_t kPcOf[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+  constexpr uint8_t kReset = 0x07;
+  std::map<char32_t, uint8_t> byte_of;
+  for (int b = 255; b >= 1; --b) byte_of[Cp437Glyph(static_cast<uint8_t>(b))] = b;
+  const std::string blank_row = [] {
+    std::string row;
+    for (int c = 0; c < 80; ++c) row += std::string(" \x07", 2);
+    return row;
+  }();
+
+  PlayedTerminal t;
+  for (int r = 0; r < 25; ++r) t.cells += blank_row;
+  uint8_t attribute = kReset;
+  bool wrap_pending = false;
+  auto line_feed = [&] {
+    if (t.row < 25) {
+      ++t.row;
+      return;
+    }
+    t.cells = t.cells.substr(blank_row.size()) + blank_row;
+    ++t.scrolls;
+  };
+  for (size_t i = 0; i < out.size() && t.unknown.empty();) {
+    const auto c = static_cast<uint8_t>(out[i]);
+    if (c == 0x1b) {
+      const size_t end = out.find_first_not_of("0123456789;", i + 2);
+      if (out.compare(i, 2, "\x1b[") != 0 || end == std::string::npos) {
+        t.unknown = out.substr(i, 8);
+        break;
+      }
+      std::vector<int> params;
+      std::string p;
+      for (char d : out.substr(i + 2, end - i - 2) + ";") {
+        if (d != ';') {
+          p += d;
+          continue;
+        }
+        params.push_back(p.empty() ? 0 : std::stoi(p));
+        p.clear();
+      }
+      if (out[end] == 'H' && params.size() == 2 && params[0] >= 1 && params[0] <= 25 &&
+          params[1] >= 1 && params[1] <= 80) {
+        t.row = params[0];
+        t.column = params[1];
+        wrap_pending = false;
+      } else if (out[end] == 'J' && params == std::vector<int>{2}) {
+        t.cells.clear();
+        for (int r = 0; r < 25; ++r) t.cells += blank_row;
+      } else if (out[end] == 'm') {
+        for (int n : params) {
+          if (n == 0) attribute = kReset;
+          if (n == 5) attribute |= 0x80;
+          if (n >= 30 && n <= 37) attribute = (attribute & 0xF0) | kPcOf[n - 30];
+          if (n >= 90 && n <= 97) attribute = (attribute & 0xF0) | (kPcOf[n - 90] + 8);
+          if (n >= 40 && n <= 47) attribute = (attribute & 0x8F) | (kPcOf[n - 40] << 4);
+        }
+      } else {
+        t.unknown = out.substr(i, end - i + 1);
+      }
+      i = end + 1;
+      continue;
+    }
+    if (c == '\r' || c == '\n' || c == '\a') {
+      if (c == '\r') t.column = 1;
+      if (c == '\n') line_feed();
+      wrap_pending = wrap_pending && c == '\a';
+      ++i;
+      continue;
+    }
+    const size_t length = c < 0x80 ? 1 : c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
+    char32_t code = length == 1 ? c : c & (0x7F >> length);
+    for (size_t k = 1; k < length && i + k < out.size(); ++k) {
+      code = (code << 6) | (static_cast<uint8_t>(out[i + k]) & 0x3F);
+    }
+    if (c < 0x20 || !byte_of.count(code)) {
+      t.unknown = out.substr(i, length);
+      break;
+    }
+    i += length;
+    if (wrap_pending) {
+      t.column = 1;
+      line_feed();
+      wrap_pending = false;
+    }
+    const size_t at = static_cast<size_t>(((t.row - 1) * 80 + t.column - 1) * 2);
+    t.cells[at] = static_cast<char>(byte_of[code]);
+    t.cells[at + 1] = static_cast<char>(attribute);
+    if (t.column == 80) {
+      wrap_pending = true;
+    } else {
+      ++t.column;
+    }
+  }
+  return t;
+}
+
+// Whether the played terminal shows the dump's screen and cursor; else the
+// first cell that differs.
+::testing::AssertionResult ShowsTheDump(const PlayedTerminal& shown, const std::string& dump) {
+  if (dump.size() != 4002) return ::testing::AssertionFailure() << "no dump";
+  const std::string played = shown.Dump();
+  for (size_t at = 0; at < 4000; at += 2) {
+    if (played.compare(at, 2, dump, at, 2) == 0) continue;
+    return ::testing::AssertionFailure()
+           << "column " << at / 2 % 80 + 1 << ", row " << at / 160 + 1 << " shows byte "
+           << int{static_cast<uint8_t>(played[at])} << " in "
+           << int{static_cast<uint8_t>(played[at + 1])} << ", the dump byte "
+           << int{static_cast<uint8_t>(dump[at])} << " in "
+           << int{static_cast<uint8_t>(dump[at + 1])};
+  }
+  if (played.substr(4000) != dump.substr(4000)) {
+    return ::testing::AssertionFailure() << "the cursor at " << shown.column << "," << shown.row;
+  }
+  return ::testing::AssertionSuccess();
 }
 
 TEST(TerminalE2eTest, StatusScreenIsDrawnAndTheColoursAreReset) {
@@ -168,6 +303,125 @@ TEST(TerminalE2eTest, SignalEndsTheRunWithTheScreenDumped) {
     EXPECT_EQ(log.substr(log.size() - last.size()), last);
     EXPECT_TRUE(tree.Exists("C:\\RG\\TEXT\\BULL1.ASC"));
   }
+}
+
+// The run leaves the terminal exactly as it drew it: no line end after the
+// final screen, no scroll, the cursor where the screen's stands (column 2 of
+// row 23 after a complete run, column 1 of row 24 after a box), also when
+// the run's lines go to standard error in a pipe, and on a terminal that
+// reports no size.
+TEST(TerminalE2eTest, TheFinalScreenStaysAsDrawn) {
+  struct Case {
+    const char* what;
+    TerminalOptions terminal;
+    std::vector<std::string> args;
+    std::map<std::string, std::string> env;
+    bool without_template;
+    int status;
+    const char* error;  // what standard error holds, in part
+    int column;
+    int row;
+  };
+  const Case cases[] = {
+      {"a complete run with lines on standard error in a pipe",
+       {80, 25, true},
+       {"-BK", "BULL1", "C:\\RG\\"},
+       {{"COMSPEC", "/bin/false"}},
+       false,
+       73,
+       "vestran: KORVDATA.ZAR not written: ",
+       2,
+       23},
+      {"an error box, its line on standard error in a pipe",
+       {80, 25, true},
+       {"-L", "BULL1", "C:\\RG\\"},
+       {},
+       true,
+       0,
+       "vestran: cannot read Vestran.tpl: ",
+       1,
+       24},
+      {"a complete run on a terminal of no size",
+       {0, 0, false},
+       {"-BK", "BULL1", "C:\\RG\\"},
+       {},
+       false,
+       0,
+       "",
+       2,
+       23},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Tree tree;
+    WriteStandardBbs(tree);
+    if (c.without_template) tree.Remove("Vestran.tpl");
+    const RunResult run = tree.RunOnTerminal(VESTRAN_BIN, c.args, c.env, c.terminal);
+
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_NE(run.err.find(c.error), std::string::npos) << run.err;
+    EXPECT_NE(run.out.find("\x1b[2J"), std::string::npos) << "not drawn";
+    EXPECT_EQ(run.out.find('\n'), std::string::npos) << "a line end after the screen";
+    const PlayedTerminal shown = Play(run.out);
+    EXPECT_EQ(shown.unknown, "");
+    EXPECT_EQ(shown.scrolls, 0);
+    EXPECT_TRUE(ShowsTheDump(shown, run.dump));
+    EXPECT_EQ(shown.column, c.column);
+    EXPECT_EQ(shown.row, c.row);
+  }
+}
+
+// A terminal smaller than the screen would wrap its rows and scroll it: it
+// is not drawn on, and no bell rings.  One line says why; then the run,
+// its standard error and its dump are those of a run under cron.
+TEST(TerminalE2eTest, ATerminalTooSmallIsNotDrawnOn) {
+  for (bool box : {false, true}) {
+    SCOPED_TRACE(box ? "an error box" : "a complete run");
+    Tree tree;
+    WriteStandardBbs(tree);
+    if (box) tree.Remove("Vestran.tpl");
+    const std::vector<std::string> args = {"-BK", "BULL1", "C:\\RG\\"};
+    const RunResult run = tree.RunOnTerminal(VESTRAN_BIN, args, {}, {60, 20, false});
+    const RunResult cron = tree.RunVestran(args);
+
+    EXPECT_EQ(run.status, cron.status);
+    EXPECT_EQ(cron.err.find("VESTRAN.TPL missing") != std::string::npos, box) << cron.err;
+    std::string mail;  // cron's standard error as the terminal sends it
+    for (char ch : cron.err) mail += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
+    EXPECT_EQ(run.out,
+              "vestran: the terminal is 60x20; the status screen needs 80x25, so nothing is "
+              "drawn\r\n" +
+                  mail);
+    ASSERT_EQ(run.dump.size(), 4002u);
+    EXPECT_EQ(run.dump, cron.dump);
+  }
+}
+
+// vestran-setup on a terminal too small for its screens: keys typed there
+// would answer questions nobody can read, so it does not start.  Keys piped
+// in need no screen: that session runs as with its output in a file.
+TEST(TerminalE2eTest, SetupOnATerminalTooSmall) {
+  Tree tree;
+  const RunResult typed = tree.RunOnTerminal(VESTRAN_SETUP_BIN, {}, {}, {60, 20, false});
+  EXPECT_EQ(typed.status, 1);
+  EXPECT_EQ(typed.out,
+            "vestran-setup: the terminal is 60x20; the setup screen needs 80x25: make the window "
+            "at least that large and start again\r\n");
+  EXPECT_EQ(typed.dump, "");
+
+  const std::string keys = "b\r25\r15\r";
+  const RunResult piped = tree.RunOnTerminal(
+      "/bin/sh", {"-c", "printf '" + keys + "' | exec " VESTRAN_SETUP_BIN}, {}, {60, 20, false});
+  const std::string settings = tree.Read("RandUset.dat");
+  const RunResult file = tree.Run(VESTRAN_SETUP_BIN, {}, {}, keys);
+  EXPECT_EQ(piped.status, 0);
+  EXPECT_EQ(piped.out,
+            "vestran-setup: the terminal is 60x20; the setup screen needs 80x25, so nothing is "
+            "drawn\r\n");
+  EXPECT_EQ(settings, "25\r\n15\r\n");
+  EXPECT_EQ(tree.Read("RandUset.dat"), settings);
+  ASSERT_EQ(piped.dump.size(), 4002u);
+  EXPECT_EQ(piped.dump, file.dump);
 }
 
 }  // namespace
