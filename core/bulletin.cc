@@ -45,8 +45,12 @@ std::string CounterText(int64_t value) {
   return text;
 }
 
+std::string BulletinFileName(const ConfigRecord& config, const std::string& base_name) {
+  return config.TextPath() + base_name + ".ASC";
+}
+
 std::string BulletinFileName(RunContext& ctx) {
-  return ctx.config.TextPath() + ctx.base_name + ".ASC";
+  return BulletinFileName(ctx.config, ctx.base_name);
 }
 
 void TruncateBulletinFile(RunContext& ctx) {

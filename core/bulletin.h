@@ -32,7 +32,10 @@ std::string Tricolour(const std::string& text, const std::string& code1, const s
 // four characters; longer numbers are written whole.
 std::string CounterText(int64_t value);
 
+// The bulletin's file: the text directory, the base name and ".ASC".
 std::string BulletinFileName(RunContext& ctx);
+// The same for the configuration `config` and the base name `base_name`.
+std::string BulletinFileName(const ConfigRecord& config, const std::string& base_name);
 
 // Creates the bulletin file empty, or empties it.
 void TruncateBulletinFile(RunContext& ctx);

@@ -33,24 +33,9 @@ std::string Normalized(const std::string& path) {
   return out;
 }
 
-bool LiesUnder(const std::string& path, const std::string& stop) {
-  if (stop == "/") return !path.empty() && path[0] == '/';
-  return path == stop || (path.size() > stop.size() && path.compare(0, stop.size(), stop) == 0 &&
-                          path[stop.size()] == '/');
-}
-
-// The directory's owner, group, mode and access ACL, judged by what the
-// path leads to; nothing when it is no directory that can be opened.
-std::optional<DirectoryFacts> InspectDirectory(const std::string& path) {
-  // A directory is opened without side effects; O_DIRECTORY keeps anything
-  // else (a FIFO, a device) from being opened at all.
-  int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) return std::nullopt;
-  struct stat st;
-  if (::fstat(fd, &st) != 0) {
-    ::close(fd);
-    return std::nullopt;
-  }
+// The owner, group, mode and access ACL of what the open descriptor `fd`
+// leads to (closed here).
+DirectoryFacts FactsOf(int fd, const struct stat& st) {
   DirectoryFacts facts;
   facts.owner = st.st_uid;
   facts.group = st.st_gid;
@@ -101,6 +86,43 @@ std::optional<DirectoryFacts> InspectDirectory(const std::string& path) {
   return facts;
 }
 
+// The facts of the directory `path` leads to; nothing when it is no
+// directory that can be opened.
+std::optional<DirectoryFacts> InspectDirectory(const std::string& path) {
+  // A directory is opened without side effects; O_DIRECTORY keeps anything
+  // else (a FIFO, a device) from being opened at all.
+  int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return std::nullopt;
+  struct stat st;
+  if (::fstat(fd, &st) != 0) {
+    ::close(fd);
+    return std::nullopt;
+  }
+  return FactsOf(fd, st);
+}
+
+// The facts of the regular file `path` leads to; nothing when it is
+// missing or of another kind.
+std::optional<DirectoryFacts> InspectFile(const std::string& path) {
+  // Looked at before it is opened: opening a device or a FIFO can act.
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) {
+    // Its mode bits tell what they can.
+    DirectoryFacts facts;
+    facts.owner = st.st_uid;
+    facts.group = st.st_gid;
+    facts.mode = st.st_mode & 07777;
+    return facts;
+  }
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return std::nullopt;
+  }
+  return FactsOf(fd, st);
+}
+
 // The owner of the entry at `path` itself (a link's own owner); nothing
 // when there is no such entry.
 std::optional<unsigned> EntryOwner(const std::string& path) {
@@ -149,10 +171,32 @@ std::string GroupName(unsigned gid) {
   }
 }
 
-// The first directory of `chain` (nearest first) that others can write.
-std::optional<UntrustedDirectory> FirstWritableByOthers(const std::vector<std::string>& chain) {
+UntrustedEntry Describe(const std::string& path, bool is_file, const DirectoryFacts& facts,
+                        const DirectoryWriters& writers) {
+  UntrustedEntry found;
+  found.path = path;
+  found.is_file = is_file;
+  found.facts = facts;
+  found.writers = writers;
+  found.owner_name = UserName(facts.owner);
+  if (writers.group) found.group_name = GroupName(*writers.group);
+  if (writers.acl_grant) {
+    found.acl_name = writers.acl_grant->tag == AclEntry::kUser ? UserName(writers.acl_grant->id)
+                                                               : GroupName(writers.acl_grant->id);
+  }
+  return found;
+}
+
+// The first entry of `chain` (nearest first) that others can write.  The
+// first is a file when `file_first`, every other one a directory; each
+// directory after the first is above the entry before it, whose owner
+// decides whether its sticky bit keeps it.
+std::optional<UntrustedEntry> FirstWritableByOthers(const std::vector<std::string>& chain,
+                                                    bool file_first) {
   for (size_t i = 0; i < chain.size(); ++i) {
-    std::optional<DirectoryFacts> facts = InspectDirectory(chain[i]);
+    const bool is_file = file_first && i == 0;
+    std::optional<DirectoryFacts> facts =
+        is_file ? InspectFile(chain[i]) : InspectDirectory(chain[i]);
     if (!facts) continue;
     DirectoryWriters writers = WritersBesidesRoot(*facts);
     if (!writers.Any()) continue;
@@ -162,19 +206,45 @@ std::optional<UntrustedDirectory> FirstWritableByOthers(const std::vector<std::s
       std::optional<unsigned> child_owner = EntryOwner(chain[i - 1]);
       if (child_owner && StickyGuardsEntry(*facts, *child_owner)) continue;
     }
-    UntrustedDirectory found;
-    found.path = chain[i];
-    found.facts = *facts;
-    found.writers = writers;
-    found.owner_name = UserName(facts->owner);
-    if (writers.group) found.group_name = GroupName(*writers.group);
-    if (writers.acl_grant) {
-      found.acl_name = writers.acl_grant->tag == AclEntry::kUser ? UserName(writers.acl_grant->id)
-                                                                 : GroupName(writers.acl_grant->id);
-    }
-    return found;
+    return Describe(chain[i], is_file, *facts, writers);
   }
   return std::nullopt;
+}
+
+// The directory that holds `path`, as written ("." for a bare name).
+std::string ParentOf(const std::string& path) {
+  const std::string p = Normalized(path);
+  const size_t slash = p.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : p.substr(0, slash);
+}
+
+std::string BaseOf(const std::string& path) {
+  const std::string p = Normalized(path);
+  const size_t slash = p.rfind('/');
+  return slash == std::string::npos ? p : p.substr(slash + 1);
+}
+
+// `file` and the directories above it, nearest first.
+std::vector<std::string> FileChain(const std::string& file, const std::string& parent) {
+  std::vector<std::string> chain = {file};
+  const std::vector<std::string> above = DirectoriesUpTo(parent);
+  chain.insert(chain.end(), above.begin(), above.end());
+  return chain;
+}
+
+// Whether posix_spawnp would start the file `path`: a regular file this
+// process may execute.
+bool Runnable(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
+}
+
+std::string OctalMode(unsigned mode) {
+  std::string text;
+  for (int shift = 9; shift >= 0; shift -= 3)
+    text += static_cast<char>('0' + ((mode >> shift) & 7));
+  return text;
 }
 
 }  // namespace
@@ -209,15 +279,13 @@ bool StickyGuardsEntry(const DirectoryFacts& facts, unsigned child_owner) {
   return facts.owner == kRoot && (facts.mode & kSticky) != 0 && child_owner == kRoot;
 }
 
-std::vector<std::string> DirectoriesUpTo(const std::string& path, const std::string& stop) {
+std::vector<std::string> DirectoriesUpTo(const std::string& path) {
   std::string p = Normalized(path);
-  const std::string s = Normalized(stop);
   std::vector<std::string> chain;
   if (p.empty()) return chain;
-  const bool bounded = !s.empty() && LiesUnder(p, s);
   for (;;) {
     chain.push_back(p);
-    if ((bounded && p == s) || p == "/") break;
+    if (p == "/") break;
     const size_t slash = p.rfind('/');
     if (slash == std::string::npos) break;
     p = slash == 0 ? "/" : p.substr(0, slash);
@@ -227,33 +295,89 @@ std::vector<std::string> DirectoriesUpTo(const std::string& path, const std::str
 
 bool PosixDirectoryTrust::RunsAsRoot() { return ::geteuid() == 0; }
 
-std::optional<UntrustedDirectory> PosixDirectoryTrust::FindWritableByOthers(
-    const std::string& directory, const std::string& stop) {
-  if (auto found = FirstWritableByOthers(DirectoriesUpTo(directory, stop))) return found;
+std::optional<UntrustedEntry> PosixDirectoryTrust::FindWritableByOthers(
+    const std::string& directory) {
+  if (auto found = FirstWritableByOthers(DirectoriesUpTo(directory), /*file_first=*/false)) {
+    return found;
+  }
   // The real path, when links lead elsewhere: the directories above the
   // place a link leads to are on the way too.
   const std::string real = Canonical(directory);
   if (real.empty()) return std::nullopt;
-  const std::string real_stop = Canonical(stop);
-  return FirstWritableByOthers(DirectoriesUpTo(real, real_stop.empty() ? stop : real_stop));
+  return FirstWritableByOthers(DirectoriesUpTo(real), /*file_first=*/false);
 }
 
-std::string UntrustedDirectoryCause(const UntrustedDirectory& found, const std::string& program,
-                                    StartedBy started_by) {
+std::optional<UntrustedEntry> PosixDirectoryTrust::FindFileWritableByOthers(
+    const std::string& file) {
+  if (auto found = FirstWritableByOthers(FileChain(file, ParentOf(file)), /*file_first=*/true)) {
+    return found;
+  }
+  // The real path: where a link of the file's own name leads, or for a
+  // file yet to be made, the real place of its directory.
+  std::string real = Canonical(file);
+  if (real.empty()) {
+    const std::string real_parent = Canonical(ParentOf(file));
+    if (real_parent.empty()) return std::nullopt;
+    real = (real_parent == "/" ? "" : real_parent) + "/" + BaseOf(file);
+  }
+  return FirstWritableByOthers(FileChain(real, ParentOf(real)), /*file_first=*/true);
+}
+
+ProgramFinding PosixDirectoryTrust::FindProgramWritableByOthers(const std::string& program) {
+  ProgramFinding finding;
+  if (program.find('/') != std::string::npos) {
+    if (Runnable(program)) finding.path = program;
+    finding.untrusted = FindFileWritableByOthers(program);
+    return finding;
+  }
+  // posix_spawnp's search: each directory of PATH in turn ("" is the
+  // current directory), the first file there that may be executed.
+  const char* search = ::getenv("PATH");
+  const std::string path_list = search != nullptr ? search : "/bin:/usr/bin";
+  std::vector<std::string> searched;
+  for (size_t at = 0;;) {
+    const size_t colon = path_list.find(':', at);
+    std::string directory =
+        path_list.substr(at, colon == std::string::npos ? std::string::npos : colon - at);
+    if (directory.empty()) directory = ".";
+    const std::string candidate = directory + (directory.ends_with("/") ? "" : "/") + program;
+    if (Runnable(candidate)) {
+      finding.path = candidate;
+      break;
+    }
+    searched.push_back(directory);
+    if (colon == std::string::npos) break;
+    at = colon + 1;
+  }
+  for (const std::string& directory : searched) {
+    finding.untrusted = FindWritableByOthers(directory);
+    if (finding.untrusted) return finding;
+  }
+  if (!finding.path.empty()) finding.untrusted = FindFileWritableByOthers(finding.path);
+  return finding;
+}
+
+namespace {
+
+// Who can write, as the cause names them: ", group-writable by dosbox (gid
+// 2000)" and so on, each with its remedy.
+std::string NameWriters(const UntrustedEntry& found, const char* group_remedy,
+                        const char* world_remedy, std::vector<std::string>& remedies) {
   const DirectoryWriters& w = found.writers;
-  std::string cause =
-      "owned by " + found.owner_name + " (uid " + std::to_string(found.facts.owner) + ")";
-  std::string remedy;
+  std::string cause;
   auto add_remedy = [&](const std::string& command) {
-    remedy += (remedy.empty() ? "" : ", ") + command;
+    for (const std::string& r : remedies) {
+      if (r == command) return;
+    }
+    remedies.push_back(command);
   };
   if (w.group) {
     cause += ", group-writable by " + found.group_name + " (gid " + std::to_string(*w.group) + ")";
-    add_remedy("chmod g-w");
+    add_remedy(group_remedy);
   }
   if (w.world) {
     cause += ", world-writable";
-    add_remedy("chmod o-w");
+    add_remedy(world_remedy);
   }
   if (w.acl_grant) {
     const bool user = w.acl_grant->tag == AclEntry::kUser;
@@ -261,7 +385,24 @@ std::string UntrustedDirectoryCause(const UntrustedDirectory& found, const std::
              (user ? "uid " : "gid ") + std::to_string(w.acl_grant->id) + ") through its ACL";
     add_remedy(std::string("setfacl -x ") + (user ? "u:" : "g:") + found.acl_name);
   }
-  if (w.foreign_owner) {
+  return cause;
+}
+
+std::string Joined(const std::vector<std::string>& parts) {
+  std::string text;
+  for (const std::string& part : parts) text += (text.empty() ? "" : ", ") + part;
+  return text;
+}
+
+std::string OwnedBy(const UntrustedEntry& found) {
+  return "owned by " + found.owner_name + " (uid " + std::to_string(found.facts.owner) + ")";
+}
+
+std::string DirectoryCause(const UntrustedEntry& found, const std::string& program,
+                           StartedBy started_by) {
+  std::vector<std::string> remedies;
+  const std::string cause = OwnedBy(found) + NameWriters(found, "chmod g-w", "chmod o-w", remedies);
+  if (found.writers.foreign_owner) {
     const std::string& owner = found.owner_name;
     return cause + "; run " + program + " as " + owner + " instead (" +
            (started_by == StartedBy::kSchedule
@@ -269,20 +410,54 @@ std::string UntrustedDirectoryCause(const UntrustedDirectory& found, const std::
                 : "sudo -u " + owner + " " + program) +
            ")";
   }
-  return cause + "; take that access away (" + remedy + ")";
+  return cause + "; take that access away (" + Joined(remedies) + ")";
 }
 
-void RefuseRootInDirectoriesOthersCanWrite(DirectoryTrust& trust, const std::string& program,
-                                           StartedBy started_by,
-                                           const std::vector<TrustedDirectoryCheck>& checks) {
+// A file of another account's is given to root: the run is root's, and
+// whoever owns the file can change it whatever its mode says.
+std::string FileCause(const UntrustedEntry& found) {
+  std::vector<std::string> remedies;
+  if (found.writers.foreign_owner) remedies.push_back("chown root");
+  const bool others_write = found.writers.group || found.writers.world || found.writers.acl_grant;
+  const std::string cause = OwnedBy(found) + ", mode " + OctalMode(found.facts.mode) +
+                            NameWriters(found, "chmod go-w", "chmod go-w", remedies);
+  const std::string what =
+      found.writers.foreign_owner
+          ? (others_write ? "make it root's and take that access away" : "make it root's")
+          : "take that access away";
+  return cause + "; " + what + " (" + Joined(remedies) + ")";
+}
+
+}  // namespace
+
+std::string UntrustedEntryCause(const UntrustedEntry& found, const std::string& program,
+                                StartedBy started_by) {
+  return found.is_file ? FileCause(found) : DirectoryCause(found, program, started_by);
+}
+
+void RefuseRootWhereOthersCanWrite(DirectoryTrust& trust, const std::string& program,
+                                   StartedBy started_by, const std::vector<TrustCheck>& checks) {
   if (!trust.RunsAsRoot()) return;
-  for (const TrustedDirectoryCheck& check : checks) {
-    std::optional<UntrustedDirectory> found = trust.FindWritableByOthers(check.path, check.stop);
+  for (const TrustCheck& check : checks) {
+    std::optional<UntrustedEntry> found;
+    const char* what = kRootInDirectory;
+    switch (check.kind) {
+      case TrustCheck::kDirectory:
+        found = trust.FindWritableByOthers(check.path);
+        break;
+      case TrustCheck::kFile:
+        found = trust.FindFileWritableByOthers(check.path);
+        if (found && found->is_file) what = kRootWithFile;
+        break;
+      case TrustCheck::kProgram:
+        found = trust.FindProgramWritableByOthers(check.path).untrusted;
+        what = kRootWithProgram;
+        break;
+    }
     if (!found) continue;
-    throw Refusal(
-        kExitNoPermission,
-        DiagnosticLine(program, "will not run as root in a directory another account can write",
-                       found->path, UntrustedDirectoryCause(*found, program, started_by)));
+    throw Refusal(kExitNoPermission,
+                  DiagnosticLine(program, what, found->path,
+                                 UntrustedEntryCause(*found, program, started_by)));
   }
 }
 

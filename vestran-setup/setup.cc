@@ -50,10 +50,14 @@ int RunSetup(SetupContext& ctx) {
       LockForRun(*ctx.locks, kProgram, "the working directory", ctx.fs.LinuxPath(""), notes);
     }
     // As root, the settings files are written only where no other account
-    // could have planted a link in their place (platform/directory_trust.h).
+    // could have planted a link in their place, and an existing one only
+    // when no other account can write it (platform/directory_trust.h).
     if (ctx.directories != nullptr) {
-      RefuseRootInDirectoriesOthersCanWrite(*ctx.directories, kProgram, StartedBy::kSysop,
-                                            {{ctx.fs.LinuxPath(""), "/"}});
+      std::vector<TrustCheck> checks = {{TrustCheck::kDirectory, ctx.fs.LinuxPath("")}};
+      for (const char* file : {kRankTableFile, kBonusSettingsFile, kNetworkListFile}) {
+        checks.push_back({TrustCheck::kFile, ctx.fs.LinuxPath(file)});
+      }
+      RefuseRootWhereOthersCanWrite(*ctx.directories, kProgram, StartedBy::kSysop, checks);
     }
   } catch (const Refusal& e) {
     // Nothing has been drawn or asked yet.

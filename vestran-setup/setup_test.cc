@@ -303,7 +303,7 @@ TEST(SetupTest, AsRootRefusesAWorkingDirectoryAnotherAccountCanWrite) {
       EXPECT_FALSE(run.fs.Exists("RandUset.dat"));
       EXPECT_FALSE(run.fs.Exists("dump.bin"));
       EXPECT_EQ(run.keyboard.releases, 1);
-      EXPECT_EQ(directories.asked, (std::vector<TrustedDirectoryCheck>{{"", "/"}}));
+      EXPECT_EQ(directories.asked, (std::vector<TrustCheck>{{TrustCheck::kDirectory, ""}}));
     } else {
       EXPECT_EQ(run.Run(), 0);
       EXPECT_EQ(run.fs.Contents(kBonusSettingsFile), "25\r\n15\r\n");

@@ -29,6 +29,8 @@ namespace {
 
 constexpr char kProgram[] = "vestran";
 constexpr char kConfigFile[] = "Renegade.dat";
+// The name column of the line of the program COMSPEC names.
+constexpr char kComspecKey[] = "COMSPEC";
 
 // What happens to a name when it is missing.
 enum class WhenMissing {
@@ -54,11 +56,16 @@ struct Need {
   // A user file rewritten in this later release's layout: a partial record
   // at its end is a layout of another release, which the run refuses.
   const BbsRelease* refuses_partial = nullptr;
-  std::string present_detail;                  // said after "present, N bytes: "
-  bool lock = false;                           // the run locks it
-  std::optional<TrustedDirectoryCheck> trust;  // checked for a run as root
-  std::string missing_hint;                    // said after "missing"
-  std::vector<std::string> failures;           // found by reading it
+  std::string present_detail;  // said after "present, N bytes: "
+  bool lock = false;           // the run locks it
+  // Checked for a run as root: a directory the run works in, or a file
+  // that steers it or that it writes into.
+  bool trusted = false;
+  // The program COMSPEC names (its value in `dos_name`), checked for a run
+  // as root.
+  bool program = false;
+  std::string missing_hint;           // said after "missing"
+  std::vector<std::string> failures;  // found by reading it
 };
 
 struct Line {
@@ -142,10 +149,28 @@ class Checker {
   Need& Directory(const std::string& dos_name, bool trusted = true) {
     bool added = false;
     Need& need = Add(dos_name, /*directory=*/true, added);
-    if (trusted && !need.trust) {
-      need.trust = DirectoryCheckUpToDrive(fs_, dos_name);
-    }
+    need.trusted = need.trusted || trusted;
     return need;
+  }
+
+  // A file that steers the run or that it writes into: for a run as root,
+  // no other account may write it.
+  Need& TrustedFile(const std::string& dos_name, WhenMissing when_missing = WhenMissing::kStops) {
+    Need& need = File(dos_name, when_missing);
+    need.trusted = true;
+    return need;
+  }
+
+  // The program COMSPEC names, when the run is root's and it is set: the
+  // ranking's copy and the backup start it.
+  void Program() {
+    DirectoryTrust* trust = ctx_.platform.directories;
+    if (trust == nullptr || !trust->RunsAsRoot()) return;
+    const std::optional<std::string> comspec = ctx_.platform.env.Get("COMSPEC");
+    if (!comspec || comspec->empty()) return;
+    bool added = false;
+    Add(kComspecKey, /*directory=*/false, added).program = true;
+    program_ = *comspec;
   }
 
   // A file of records, read whole or in part.
@@ -199,7 +224,9 @@ class Checker {
     std::vector<Line> lines;
     failed = 0;
     for (const Need& need : needs_) {
-      lines.push_back(need.directory ? CheckDirectory(need) : CheckFile(need));
+      lines.push_back(need.program     ? CheckProgram()
+                      : need.directory ? CheckDirectory(need)
+                                       : CheckFile(need));
       if (!lines.back().ok) ++failed;
     }
     return lines;
@@ -350,6 +377,7 @@ class Checker {
       Fail(line, std::to_string(size) + " bytes, shorter than the " +
                      std::to_string(need.min_size) + " the run reads");
     }
+    CheckTrust(need, line);
     CheckLock(need, line);
     for (const std::string& failure : need.failures) Fail(line, failure);
     return line;
@@ -361,6 +389,9 @@ class Checker {
     switch (look.kind) {
       case FileLook::kUnreachable:
         Unreachable(need, look, line);
+        // Such as a link another account made in a sticky directory above:
+        // the directory check says who can change the way.
+        CheckTrust(need, line);
         return line;
       case FileLook::kMissing:
         Fail(line, "missing");
@@ -374,18 +405,50 @@ class Checker {
     }
     line.found = "directory";
     if (!look.readable) Fail(line, "not readable by this user");
-    DirectoryTrust* trust = ctx_.platform.directories;
-    if (need.trust && trust != nullptr && trust->RunsAsRoot()) {
-      if (std::optional<UntrustedDirectory> found =
-              trust->FindWritableByOthers(need.trust->path, need.trust->stop)) {
-        Fail(line, "another account can write into " + Printable(found->path) +
-                       " and this runs as root: " +
-                       UntrustedDirectoryCause(*found, kProgram, StartedBy::kSchedule));
-      }
-    }
+    CheckTrust(need, line);
     CheckLock(need, line);
     for (const std::string& failure : need.failures) Fail(line, failure);
     return line;
+  }
+
+  // The line of the program COMSPEC names: where it is found, and who else
+  // can change it.
+  Line CheckProgram() {
+    Line line;
+    line.dos_name = kComspecKey;
+    const ProgramFinding found = ctx_.platform.directories->FindProgramWritableByOthers(program_);
+    line.path = Printable(found.path.empty() ? program_ : found.path);
+    if (found.path.empty()) {
+      Fail(line, program_.find('/') != std::string::npos ? "missing" : "not found on PATH");
+    } else {
+      line.found = "present, the program COMSPEC names";
+    }
+    FailUntrusted(found.untrusted, line);
+    return line;
+  }
+
+  // For a run as root, whether another account can write the directory
+  // or the file (or a directory on its way).
+  void CheckTrust(const Need& need, Line& line) {
+    DirectoryTrust* trust = RootsTrust();
+    if (!need.trusted || trust == nullptr) return;
+    const std::string path = fs_.LinuxPath(need.dos_name);
+    FailUntrusted(
+        need.directory ? trust->FindWritableByOthers(path) : trust->FindFileWritableByOthers(path),
+        line);
+  }
+
+  // The check of a run as root, when the run is root's.
+  DirectoryTrust* RootsTrust() {
+    DirectoryTrust* trust = ctx_.platform.directories;
+    return trust != nullptr && trust->RunsAsRoot() ? trust : nullptr;
+  }
+
+  static void FailUntrusted(const std::optional<UntrustedEntry>& found, Line& line) {
+    if (!found) return;
+    Fail(line, "another account can write " + std::string(found->is_file ? "" : "into ") +
+                   Printable(found->path) + " and this runs as root: " +
+                   UntrustedEntryCause(*found, kProgram, StartedBy::kSchedule));
   }
 
   void CheckLock(const Need& need, Line& line) {
@@ -400,6 +463,7 @@ class Checker {
   std::vector<Need> needs_;
   std::map<std::string, size_t> index_;
   std::vector<Note> notes_;
+  std::string program_;  // the value of COMSPEC, for its line
 };
 
 // The release as the line of Renegade.dat names it: a size that is no
@@ -444,7 +508,7 @@ bool CheckStartUp(RunContext& ctx, Checker& check, bool rewrites_users) {
   check.Directory("").lock = true;
   check.Directory(ctx.bbs_directory);
   const std::string config_file = ctx.bbs_directory + kConfigFile;
-  Need& config = check.File(config_file);
+  Need& config = check.TrustedFile(config_file);
   config.read = true;
   config.lock = true;
   config.min_size = ConfigRecord::kSize;
@@ -500,9 +564,9 @@ bool CheckStartUp(RunContext& ctx, Checker& check, bool rewrites_users) {
     }
   }
   check.Records(ctx.config.DataPath() + "History.Dat", bbs.history.size, 1);
-  Need& log = check.File(ctx.config.LogsPath() + "Sysop.log");
+  Need& log = check.TrustedFile(ctx.config.LogsPath() + "Sysop.log");
   log.read = log.write = true;
-  Need& bulletin = check.File(BulletinFileName(ctx), WhenMissing::kMade);
+  Need& bulletin = check.TrustedFile(BulletinFileName(ctx), WhenMissing::kMade);
   bulletin.write = true;
   NoteDisplayFilesBeside(ctx, check, bbs);
   return true;
@@ -606,14 +670,14 @@ void CheckAccountInfo(RunContext&, Checker&, const ConfigRecord*) {}
 Need& RewrittenUserFile(Checker& check, const BbsRelease* bbs, const std::string& name,
                         uint64_t min_records) {
   Need& need = check.Records(name, bbs != nullptr ? bbs->user.record.size : 0, min_records);
-  need.write = true;
+  need.write = need.trusted = true;
   if (bbs != nullptr && bbs != &kMid1990sRelease) need.refuses_partial = bbs;
   return need;
 }
 
 // A scratch file of the current directory, created and read back.
 void ScratchFile(Checker& check, const char* name) {
-  Need& need = check.File(name, WhenMissing::kMade);
+  Need& need = check.TrustedFile(name, WhenMissing::kMade);
   need.read = need.write = true;
 }
 
@@ -650,6 +714,8 @@ void CheckBonus(RunContext& ctx, Checker& check, const ConfigRecord* config) {
 
 void CheckRanking(RunContext& ctx, Checker& check, const ConfigRecord* config) {
   RankTable table;
+  // It names the user file that the ranking rewrites.
+  check.TrustedFile(kRankTableFileName);
   if (check.ReadSettings(kRankTableFileName, [&] { table = ReadRankTable(ctx.fs()); })) {
     if (table.user_file_path.empty()) {
       check.Find(kRankTableFileName).failures.push_back("line 19 names no user file");
@@ -658,8 +724,9 @@ void CheckRanking(RunContext& ctx, Checker& check, const ConfigRecord* config) {
       RewrittenUserFile(check, ReleaseOf(ctx, config), table.user_file_path, 1);
     }
   }
-  check.File("Users.Bak", WhenMissing::kMade).changes_directory = true;
-  check.File("KEB.DAT", WhenMissing::kNotNeeded).changes_directory = true;
+  check.TrustedFile("Users.Bak", WhenMissing::kMade).changes_directory = true;
+  check.TrustedFile("KEB.DAT", WhenMissing::kNotNeeded).changes_directory = true;
+  check.Program();
 }
 
 void CheckBackup(RunContext& ctx, Checker& check, const ConfigRecord* config) {
@@ -674,11 +741,12 @@ void CheckBackup(RunContext& ctx, Checker& check, const ConfigRecord* config) {
     }
   }
   for (const char* archive : {"KORVDATA.ZAR", "KORVLOGS.ZAR", "KORVMSGS.ZAR"}) {
-    Need& need = check.File(archive, WhenMissing::kMade);
+    Need& need = check.TrustedFile(archive, WhenMissing::kMade);
     need.read = need.changes_directory = true;
   }
-  Need& report = check.File("Back.log", WhenMissing::kMade);
+  Need& report = check.TrustedFile("Back.log", WhenMissing::kMade);
   report.read = report.write = true;
+  check.Program();
 }
 
 void CheckBirthdays(RunContext& ctx, Checker& check, const ConfigRecord* config) {
@@ -689,6 +757,8 @@ void CheckBirthdays(RunContext& ctx, Checker& check, const ConfigRecord* config)
 
 void CheckFrontDoor(RunContext& ctx, Checker& check, const ConfigRecord*) {
   NetworkList list;
+  // It names FrontDoor's directory.
+  check.TrustedFile("Fdnet.dat");
   if (!check.ReadSettings("Fdnet.dat", [&] { list = ReadNetworkList(ctx.fs(), "FdNet.dat"); })) {
     return;
   }

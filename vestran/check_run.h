@@ -20,11 +20,15 @@
 // whole number of the file's records, a Renegade.dat of no release the
 // tool reads, or of a size no release is known to write where the user
 // file would be rewritten, a later release's user file of a partial record
-// where it would be rewritten, a directory others can write while running
-// as root, a settings value that does not parse (with its line), a lock
-// that another run holds.  A file that the run creates when it is missing
-// is fine missing, where its directory lets it be made; so is 1.x's
-// Laston.dat, which the BBS removes at its day change.
+// where it would be rewritten, while running as root a directory (or one
+// above it, up to "/") or a file that steers the run or that it writes
+// into that others can write, a settings value that does not parse (with
+// its line), a lock that another run holds.  A file that the run creates
+// when it is missing is fine missing, where its directory lets it be made;
+// so is 1.x's Laston.dat, which the BBS removes at its day change.  As
+// root, with -M or -BK, a line "COMSPEC" names the program COMSPEC names
+// (as PATH finds it) and fails when it is not found or another account can
+// change it.
 //
 // Renegade.dat's line names the release its size and content show
 // (bbsdata/bbs_release.h), and every record file is measured in that

@@ -282,6 +282,30 @@ TEST(CheckRunTest, EachBrokenThingFailsItsLine) {
        testing::kDataDir,
        "directory; another account can write into C:\\RG\\DATA\\ and this runs as root: owned "
        "by bbs (uid 1000)"},
+      {"as root, a Renegade.dat another account can write",
+       [](CheckedBbs& b) {
+         b.directories.root = true;
+         b.directories.MarkFileWorldWritable("C:\\RG\\Renegade.dat");
+       },
+       "C:\\RG\\Renegade.dat",
+       "present, 9471 bytes: the mid-1990s release; another account can write "
+       "C:\\RG\\Renegade.dat and this runs as root: owned by root (uid 0), mode 0666, "
+       "world-writable; take that access away (chmod go-w)"},
+      {"as root, an Fdnet.dat another account can write",
+       [](CheckedBbs& b) {
+         b.directories.root = true;
+         b.directories.MarkFileWorldWritable("Fdnet.dat");
+       },
+       "Fdnet.dat", "another account can write Fdnet.dat and this runs as root"},
+      {"as root, a COMSPEC program another account can change",
+       [](CheckedBbs& b) {
+         b.directories.root = true;
+         b.env.Set("COMSPEC", "/opt/dos/run");
+         b.directories.MarkFileWorldWritable("/opt/dos/run");
+       },
+       "COMSPEC",
+       "present, the program COMSPEC names; another account can write /opt/dos/run and this "
+       "runs as root: owned by root (uid 0), mode 0666"},
   };
   for (const Case& c : cases) {
     CheckedBbs bbs;

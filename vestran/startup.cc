@@ -46,27 +46,41 @@ bool Requested(const RunContext& ctx, const char* upper, const char* lower) {
   return false;
 }
 
-TrustedDirectoryCheck DirectoryCheck(RunContext& ctx, const std::string& dos_directory) {
-  return DirectoryCheckUpToDrive(ctx.fs(), dos_directory);
+TrustCheck DirectoryCheck(RunContext& ctx, const std::string& dos_directory) {
+  return {TrustCheck::kDirectory, ctx.fs().LinuxPath(dos_directory)};
 }
 
-// A run as root works only in directories that no other account can write
-// (platform/directory_trust.h): the working directory, the BBS directory,
-// its data, text and logs directories, which every run reads or writes,
-// and those that the requested jobs use: the message directory of the
-// backup, FrontDoor's directory, the directory of the ranking's user file.
-// Each is checked before a file in it is read, where the run can tell
-// which, and before anything is shown, logged or written.  The settings
-// that name directories are read quietly here: a missing or broken one
-// leaves its directories unchecked and is reported by the step that needs
-// it, as without the check.
-void CheckDirectoriesForRoot(RunContext& ctx, const std::string& bbs_directory) {
+TrustCheck FileCheck(RunContext& ctx, const std::string& dos_name) {
+  return {TrustCheck::kFile, ctx.fs().LinuxPath(dos_name)};
+}
+
+// A run as root works only where no other account can write
+// (platform/directory_trust.h).  First the working directory and the BBS
+// directory with its Renegade.dat, which every run reads; then what that
+// file and the requested jobs' settings name, each settings file before
+// the directories it names: the data, text and logs directories, the
+// message directory of the backup, FrontDoor's directory and its
+// Fdnet.dat, the directory of the ranking's user file and its
+// Plevorin.Cfg.  Then the files the run writes into (those that exist):
+// the sysop log, the bulletin (`whole_command_line`: a run that got its
+// base name), the user file and the scratch files of the bonus, the
+// ranking's user file, Users.Bak and KEB.DAT, the backup's archives and
+// Back.log; and the program COMSPEC names for the two jobs that start it.
+// All before anything is shown, logged or written.  The settings that name
+// directories are read quietly here: a missing or broken one leaves its
+// names unchecked and is reported by the step that needs it, as without
+// the check.
+void CheckForRoot(RunContext& ctx, const std::string& bbs_directory, bool whole_command_line) {
   DirectoryTrust* trust = ctx.platform.directories;
   if (trust == nullptr || !trust->RunsAsRoot()) return;
-  RefuseRootInDirectoriesOthersCanWrite(
-      *trust, kProgram, StartedBy::kSchedule,
-      {{ctx.fs().LinuxPath(""), "/"}, DirectoryCheck(ctx, bbs_directory)});
-  std::vector<TrustedDirectoryCheck> checks;
+  RefuseRootWhereOthersCanWrite(*trust, kProgram, StartedBy::kSchedule,
+                                {DirectoryCheck(ctx, ""), DirectoryCheck(ctx, bbs_directory),
+                                 FileCheck(ctx, bbs_directory + kConfigFile)});
+  const bool bonus = Requested(ctx, "-R", "-r");
+  const bool ranking = Requested(ctx, "-M", "-m");
+  const bool backup = Requested(ctx, "-BK", "-bk");
+  std::vector<TrustCheck> checks;
+  std::vector<TrustCheck> written;
   try {
     const ReleaseFinding found = FindRelease(ctx.fs(), bbs_directory);
     // A layout the tool does not read is refused before any of it is used.
@@ -75,12 +89,18 @@ void CheckDirectoriesForRoot(RunContext& ctx, const std::string& bbs_directory) 
       checks.push_back(DirectoryCheck(ctx, config.DataPath()));
       checks.push_back(DirectoryCheck(ctx, config.TextPath()));
       checks.push_back(DirectoryCheck(ctx, config.LogsPath()));
-      if (Requested(ctx, "-BK", "-bk")) checks.push_back(DirectoryCheck(ctx, config.MsgPath()));
+      if (backup) checks.push_back(DirectoryCheck(ctx, config.MsgPath()));
+      written.push_back(FileCheck(ctx, config.LogsPath() + "Sysop.log"));
+      if (whole_command_line) {
+        written.push_back(FileCheck(ctx, BulletinFileName(config, ctx.base_name)));
+      }
+      if (bonus) written.push_back(FileCheck(ctx, config.DataPath() + kUserFileName));
     }
   } catch (const RunError&) {
     // Start-up reads it again and shows its box or error.
   }
   if (Requested(ctx, "-F", "-f")) {
+    checks.push_back(FileCheck(ctx, "FdNet.dat"));
     try {
       const NetworkList list = ReadNetworkList(ctx.fs(), "FdNet.dat");
       checks.push_back(DirectoryCheck(ctx, list.front_door_path + "\\"));
@@ -88,21 +108,42 @@ void CheckDirectoriesForRoot(RunContext& ctx, const std::string& bbs_directory) 
       // The mail bulletin reads it again and reports it.
     }
   }
-  if (Requested(ctx, "-M", "-m")) {
+  if (ranking) {
+    checks.push_back(FileCheck(ctx, kRankTableFileName));
     try {
-      checks.push_back(DirectoryCheck(ctx, DosDirectoryOf(ReadRankTable(ctx.fs()).user_file_path)));
+      const std::string user_file = ReadRankTable(ctx.fs()).user_file_path;
+      checks.push_back(DirectoryCheck(ctx, DosDirectoryOf(user_file)));
+      written.push_back(FileCheck(ctx, user_file));
     } catch (const RunError&) {
       // The ranking reads it again and reports it.
     }
   }
-  RefuseRootInDirectoriesOthersCanWrite(*trust, kProgram, StartedBy::kSchedule, checks);
+  if (bonus) {
+    for (const char* scratch : {"StoreNam.Dat", "Test.Dat"}) {
+      written.push_back(FileCheck(ctx, scratch));
+    }
+  }
+  if (ranking) {
+    for (const char* copy : {"Users.Bak", "KEB.DAT"}) written.push_back(FileCheck(ctx, copy));
+  }
+  if (backup) {
+    for (const char* name : {"KORVDATA.ZAR", "KORVLOGS.ZAR", "KORVMSGS.ZAR", "Back.log"}) {
+      written.push_back(FileCheck(ctx, name));
+    }
+  }
+  checks.insert(checks.end(), written.begin(), written.end());
+  if (ranking || backup) {
+    const std::optional<std::string> comspec = ctx.platform.env.Get("COMSPEC");
+    if (comspec && !comspec->empty()) checks.push_back({TrustCheck::kProgram, *comspec});
+  }
+  RefuseRootWhereOthersCanWrite(*trust, kProgram, StartedBy::kSchedule, checks);
 }
 
-// Everything before the run touches the BBS: the locks, the check of the
-// directories for a run as root, then the clean-up of the work folder.
-void StartRun(RunContext& ctx, const std::string& bbs_directory) {
+// Everything before the run touches the BBS: the locks, the checks for a
+// run as root, then the clean-up of the work folder.
+void StartRun(RunContext& ctx, const std::string& bbs_directory, bool whole_command_line) {
   LockRun(ctx, bbs_directory + kConfigFile);
-  CheckDirectoriesForRoot(ctx, bbs_directory);
+  CheckForRoot(ctx, bbs_directory, whole_command_line);
   // What a killed run left in the work folder (Users.Bak, the archives).
   ctx.fs().RemoveLeftoverTemporaries();
 }
@@ -199,11 +240,11 @@ void LoadConfiguration(RunContext& ctx, const std::string& directory) {
 void Run(const std::vector<std::string>& args, RunContext& ctx,
          const std::array<JobEntry, 9>& jobs) {
   if (args.size() < 3) {
-    StartRun(ctx, "");
+    StartRun(ctx, "", /*whole_command_line=*/false);
     NoCommandLine(ctx);
   }
   SplitCommandLine(args, ctx);
-  StartRun(ctx, ctx.bbs_directory);
+  StartRun(ctx, ctx.bbs_directory, /*whole_command_line=*/true);
   FindBbsRelease(ctx, ctx.bbs_directory, RewritesUserFile(ctx));
   RefuseUserFileOfAnotherLayout(ctx);
   Console& console = ctx.console();
@@ -245,12 +286,6 @@ void SplitCommandLine(const std::vector<std::string>& args, RunContext& ctx) {
     ctx.base_name = args[9];
     ctx.bbs_directory = args[10];
   }
-}
-
-TrustedDirectoryCheck DirectoryCheckUpToDrive(FileSystem& fs, const std::string& dos_directory) {
-  const std::string stop =
-      HasDrive(dos_directory) ? fs.LinuxPath(dos_directory.substr(0, 2) + "\\") : "/";
-  return {fs.LinuxPath(dos_directory), stop};
 }
 
 void WriteScreenDump(Platform& platform) {

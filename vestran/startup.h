@@ -15,8 +15,6 @@
 #include <vector>
 
 #include "core/run_context.h"
-#include "platform/directory_trust.h"
-#include "platform/file_system.h"
 #include "vestran/job_table.h"
 
 namespace vestran {
@@ -30,12 +28,6 @@ void SplitCommandLine(const std::vector<std::string>& args, RunContext& ctx);
 // error).  The screen dump of VESTRAN_SCREEN_DUMP is written on each.
 int RunVestran(const std::vector<std::string>& args, Platform& platform,
                const std::array<JobEntry, 9>& jobs = kJobTable);
-
-// What a run as root checks of the BBS directory `dos_directory`: the
-// directory and each one above it up to its drive's directory, the folder
-// the sysop gave the drive; a name without a drive up to "/".  Start-up and
-// the check run use the same rule.
-TrustedDirectoryCheck DirectoryCheckUpToDrive(FileSystem& fs, const std::string& dos_directory);
 
 // Writes the final screen to the file that VESTRAN_SCREEN_DUMP names, if
 // set (console/screen_dump.h).

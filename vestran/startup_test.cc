@@ -507,42 +507,69 @@ std::string RankTableNaming(const std::string& user_file) {
   return text + user_file + "\r\n0\r\n0\r\n";
 }
 
-// As root, a run checks the directories it is about to use, each up to its
-// drive's directory, before it reads a file in them.  Another user's run
-// checks nothing: the kernel keeps it to its own rights.
-TEST(StartupTest, AsRootChecksTheDirectoriesOfTheRequestedJobs) {
-  using Checks = std::vector<TrustedDirectoryCheck>;
-  const Checks kAlways = {{"", "/"},
-                          {"C:\\RG\\", "C:\\"},
-                          {"C:\\RG\\DATA\\", "C:\\"},
-                          {"C:\\RG\\TEXT\\", "C:\\"},
-                          {"C:\\RG\\LOGS\\", "C:\\"}};
-  auto with = [&](Checks more) {
-    Checks all = kAlways;
-    all.insert(all.end(), more.begin(), more.end());
+TrustCheck Dir(const std::string& path) { return {TrustCheck::kDirectory, path}; }
+TrustCheck File(const std::string& path) { return {TrustCheck::kFile, path}; }
+
+// As root, a run checks the directories it is about to use, the files that
+// name them before it reads them, the files it writes into and the program
+// COMSPEC names, before it shows, logs or writes anything.  Another user's
+// run checks nothing: the kernel keeps it to its own rights.
+TEST(StartupTest, AsRootChecksWhatTheRequestedJobsUse) {
+  using Checks = std::vector<TrustCheck>;
+  const Checks kStart = {Dir(""), Dir("C:\\RG\\"), File("C:\\RG\\Renegade.dat")};
+  const Checks kConfigDirs = {Dir("C:\\RG\\DATA\\"), Dir("C:\\RG\\TEXT\\"), Dir("C:\\RG\\LOGS\\")};
+  const Checks kLogAndBulletin = {File("C:\\RG\\LOGS\\Sysop.log"), File("C:\\RG\\TEXT\\B.ASC")};
+  const Checks kBackupFiles = {File("KORVDATA.ZAR"), File("KORVLOGS.ZAR"), File("KORVMSGS.ZAR"),
+                               File("Back.log")};
+  auto with = [](std::initializer_list<Checks> parts) {
+    Checks all;
+    for (const Checks& part : parts) all.insert(all.end(), part.begin(), part.end());
     return all;
   };
   struct Case {
     std::vector<std::string> args;
+    std::string comspec;
     Checks expected;
   };
   const Case cases[] = {
-      {{"-L", "-S", "-Q", "-I", "-R", "-B", "B", kBbsDir}, kAlways},
-      {{"-BK", "B", kBbsDir}, with({{"C:\\RG\\MSGS\\", "C:\\"}})},
-      {{"-bk", "B", kBbsDir}, with({{"C:\\RG\\MSGS\\", "C:\\"}})},
-      {{"-f", "B", kBbsDir}, with({{"D:\\FD\\", "D:\\"}})},
-      {{"-M", "B", kBbsDir}, with({{"E:\\USERS\\", "E:\\"}})},
-      {{"-m", "-F", "-BK", "B", kBbsDir},
-       with({{"C:\\RG\\MSGS\\", "C:\\"}, {"D:\\FD\\", "D:\\"}, {"E:\\USERS\\", "E:\\"}})},
+      {{"-L", "-S", "-Q", "-I", "-R", "-B", "B", kBbsDir},
+       "/opt/dos/run",
+       with({kStart,
+             kConfigDirs,
+             kLogAndBulletin,
+             {File("C:\\RG\\DATA\\Users.dat"), File("StoreNam.Dat"), File("Test.Dat")}})},
+      {{"-BK", "B", kBbsDir},
+       "",
+       with({kStart, kConfigDirs, {Dir("C:\\RG\\MSGS\\")}, kLogAndBulletin, kBackupFiles})},
+      {{"-bk", "B", kBbsDir},
+       "/opt/dos/run",
+       with({kStart,
+             kConfigDirs,
+             {Dir("C:\\RG\\MSGS\\")},
+             kLogAndBulletin,
+             kBackupFiles,
+             {{TrustCheck::kProgram, "/opt/dos/run"}}})},
+      {{"-f", "B", kBbsDir},
+       "",
+       with({kStart, kConfigDirs, {File("FdNet.dat"), Dir("D:\\FD\\")}, kLogAndBulletin})},
+      {{"-M", "B", kBbsDir},
+       "dosrun",
+       with({kStart,
+             kConfigDirs,
+             {File("Plevorin.Cfg"), Dir("E:\\USERS\\")},
+             kLogAndBulletin,
+             {File("E:\\USERS\\USERS.DAT"), File("Users.Bak"), File("KEB.DAT")},
+             {{TrustCheck::kProgram, "dosrun"}}})},
       // Too few arguments: the BBS of the current directory, whose
       // Renegade.dat is missing here.
-      {{"-L"}, {{"", "/"}, {"", "/"}}},
+      {{"-L"}, "", {Dir(""), Dir(""), File("Renegade.dat")}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args[0]);
     FakeBbs bbs;
     bbs.fs.AddFile("FdNet.dat", "D:\\FD\r\n");
     bbs.fs.AddFile("Plevorin.cfg", RankTableNaming("E:\\USERS\\USERS.DAT"));
+    if (!c.comspec.empty()) bbs.env.Set("COMSPEC", c.comspec);
     bbs.directories.root = true;
     std::vector<std::string> ran;
     g_ran = &ran;
@@ -559,36 +586,68 @@ TEST(StartupTest, AsRootChecksTheDirectoriesOfTheRequestedJobs) {
   }
 }
 
-// A directory that another account can write stops a run as root before it
-// shows, logs or writes anything, whichever of them it is.
-TEST(StartupTest, AsRootRefusesADirectoryAnotherAccountCanWrite) {
-  const char* kDirectories[] = {"",
-                                "C:\\RG\\",
-                                "C:\\RG\\DATA\\",
-                                "C:\\RG\\TEXT\\",
-                                "C:\\RG\\LOGS\\",
-                                "C:\\RG\\MSGS\\",
-                                "D:\\FD\\",
-                                "E:\\USERS\\"};
-  for (const char* directory : kDirectories) {
-    SCOPED_TRACE(directory);
+// A directory or a file that another account can write, or a COMSPEC
+// program it can change, stops a run as root before it shows, logs or
+// writes anything, whichever of them it is.
+TEST(StartupTest, AsRootRefusesWhatAnotherAccountCanWrite) {
+  const std::string kOwnedByBbs =
+      "owned by bbs (uid 1000); run vestran as bbs instead (in that user's crontab, or with User= "
+      "in the systemd unit)";
+  const std::string kWorldWritable =
+      "owned by root (uid 0), mode 0666, world-writable; take that access away (chmod go-w)";
+  struct Case {
+    std::string path;
+    TrustCheck::Kind kind;
+  };
+  const Case cases[] = {
+      {"", TrustCheck::kDirectory},
+      {"C:\\RG\\", TrustCheck::kDirectory},
+      {"C:\\RG\\DATA\\", TrustCheck::kDirectory},
+      {"C:\\RG\\TEXT\\", TrustCheck::kDirectory},
+      {"C:\\RG\\LOGS\\", TrustCheck::kDirectory},
+      {"C:\\RG\\MSGS\\", TrustCheck::kDirectory},
+      {"D:\\FD\\", TrustCheck::kDirectory},
+      {"E:\\USERS\\", TrustCheck::kDirectory},
+      {"C:\\RG\\Renegade.dat", TrustCheck::kFile},
+      {"FdNet.dat", TrustCheck::kFile},
+      {"Plevorin.Cfg", TrustCheck::kFile},
+      {"C:\\RG\\LOGS\\Sysop.log", TrustCheck::kFile},
+      {"C:\\RG\\TEXT\\B.ASC", TrustCheck::kFile},
+      {"C:\\RG\\DATA\\Users.dat", TrustCheck::kFile},
+      {"E:\\USERS\\USERS.DAT", TrustCheck::kFile},
+      {"Test.Dat", TrustCheck::kFile},
+      {"Users.Bak", TrustCheck::kFile},
+      {"KORVMSGS.ZAR", TrustCheck::kFile},
+      {"Back.log", TrustCheck::kFile},
+      {"/opt/dos/run", TrustCheck::kProgram},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
     FakeBbs bbs;
     bbs.env.Set("VESTRAN_SCREEN_DUMP", "dump.bin");
+    bbs.env.Set("COMSPEC", "/opt/dos/run");
     bbs.fs.AddFile("FdNet.dat", "D:\\FD\r\n");
     bbs.fs.AddFile("Plevorin.cfg", RankTableNaming("E:\\USERS\\USERS.DAT"));
     bbs.directories.root = true;
-    bbs.directories.MarkOwnedByOther(directory, "bbs", 1000);
+    std::string line;
+    if (c.kind == TrustCheck::kDirectory) {
+      bbs.directories.MarkOwnedByOther(c.path, "bbs", 1000);
+      line = "vestran: will not run as root in a directory another account can write: " + c.path +
+             ": " + kOwnedByBbs;
+    } else {
+      bbs.directories.MarkFileWorldWritable(c.path);
+      line = std::string("vestran: will not run as root with ") +
+             (c.kind == TrustCheck::kFile ? "a file another account can write: "
+                                          : "a COMSPEC program another account can change: ") +
+             c.path + ": " + kWorldWritable;
+    }
     std::vector<std::string> ran;
     g_ran = &ran;
-    EXPECT_EQ(
-        RunVestran(Args({"-L", "-BK", "-F", "-M", "B", kBbsDir}), bbs.platform, kRecordingTable),
-        77);
+    EXPECT_EQ(RunVestran(Args({"-L", "-R", "-BK", "-F", "-M", "B", kBbsDir}), bbs.platform,
+                         kRecordingTable),
+              77);
     g_ran = nullptr;
-    EXPECT_EQ(bbs.streams.error,
-              "vestran: will not run as root in a directory another account can write: " +
-                  std::string(directory) +
-                  ": owned by bbs (uid 1000); run vestran as bbs instead (in that user's "
-                  "crontab, or with User= in the systemd unit)\n");
+    EXPECT_EQ(bbs.streams.error, line + "\n");
     EXPECT_TRUE(ran.empty());
     EXPECT_EQ(bbs.Log(), "");
     EXPECT_FALSE(bbs.fs.Exists("C:\\RG\\TEXT\\B.ASC"));
@@ -606,7 +665,7 @@ TEST(StartupTest, AsRootAMissingRenegadeDatStillGetsItsBox) {
   bbs.directories.root = true;
   EXPECT_EQ(RunVestran(Args({"-S", "B", kBbsDir}), bbs.platform), 1);
   EXPECT_EQ(bbs.directories.asked,
-            (std::vector<TrustedDirectoryCheck>{{"", "/"}, {"C:\\RG\\", "C:\\"}}));
+            (std::vector<TrustCheck>{Dir(""), Dir("C:\\RG\\"), File("C:\\RG\\Renegade.dat")}));
   FakeBbs user;
   user.fs.RemoveFile("C:\\RG\\Renegade.dat");
   EXPECT_EQ(RunVestran(Args({"-S", "B", kBbsDir}), user.platform), 1);

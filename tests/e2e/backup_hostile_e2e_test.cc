@@ -179,7 +179,8 @@ TEST_F(BackupHostileTest, ArchiveNameThatIsALinkIsFollowedOnlyWhenTheSysopsOwn) 
 }
 
 // An archive is no more readable than the files it holds, and one that
-// replaces an older one keeps that one's owner and group.
+// replaces an older one keeps that one's owner and group.  (A run as root
+// refuses an older archive of another owner's: root_directories_e2e_test.cc.)
 TEST_F(BackupHostileTest, ArchiveModesFollowTheFilesTheyHold) {
   struct Case {
     const char* what;
@@ -193,9 +194,9 @@ TEST_F(BackupHostileTest, ArchiveModesFollowTheFilesTheyHold) {
       {"new, over a user file of 0600", 0600, 0, 0, 0, 0600},
       {"new, over a user file of 0640", 0640, 0, 0, 0, 0640},
       {"new, all readable", 0644, 0, 0, 0, 0644},
-      {"replaced, another owner and group, over 0600", 0600, 0644, 65534, 65534, 0600},
+      {"replaced, another group, over 0600", 0600, 0644, 0, 65534, 0600},
       {"replaced, another group, over 0644", 0644, 0640, 0, 65534, 0640},
-      {"replaced 0660, over 0644", 0644, 0660, 65534, 0, 0640},
+      {"replaced 0660, over 0644", 0644, 0660, 0, 0, 0640},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

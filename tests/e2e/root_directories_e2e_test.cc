@@ -8,7 +8,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
+#include <optional>
+#include <sstream>
 
 #include "tests/e2e/e2e_harness.h"
 
@@ -131,23 +134,229 @@ TEST_F(RootDirectoriesE2eTest, RefusesADirectoryAnotherAccountCanWrite) {
   }
 }
 
+std::string Slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The line of the check's output whose name column holds `dos_name`.
+std::string LineNaming(const std::string& output, const std::string& dos_name) {
+  std::istringstream lines(output);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.size() > 6 && line.compare(6, dos_name.size() + 1, dos_name + " ") == 0) return line;
+  }
+  return "";
+}
+
+// Puts drive C's folder into the directory `$ROOT/home`, which gets `uid`
+// and `mode`; with `link_owner` set the drive's folder there is a link of
+// that account's to the real folder `$ROOT/real-c`.  The run's variables.
+std::map<std::string, std::string> DriveUnderHome(Tree& tree, uid_t uid, mode_t mode,
+                                                  std::optional<uid_t> link_owner = {}) {
+  const std::string home = tree.root() + "/home";
+  EXPECT_EQ(::mkdir(home.c_str(), 0755), 0);
+  if (link_owner) {
+    EXPECT_EQ(::rename(tree.drive_c().c_str(), (tree.root() + "/real-c").c_str()), 0);
+    EXPECT_EQ(::symlink((tree.root() + "/real-c").c_str(), (home + "/c").c_str()), 0);
+    EXPECT_EQ(::lchown((home + "/c").c_str(), *link_owner, *link_owner), 0);
+  } else {
+    EXPECT_EQ(::rename(tree.drive_c().c_str(), (home + "/c").c_str()), 0);
+  }
+  EXPECT_EQ(::chown(home.c_str(), uid, uid), 0);
+  EXPECT_EQ(::chmod(home.c_str(), mode), 0);
+  return {{"VESTRAN_DRIVE_C", home + "/c"}};
+}
+
+// Writes a program for COMSPEC, `$ROOT/bin/dosrun`, with `mode`, in a
+// directory of `dir_mode`.  The run's variables.
+std::map<std::string, std::string> Comspec(Tree& tree, mode_t mode, mode_t dir_mode) {
+  const std::string bin = tree.root() + "/bin";
+  EXPECT_EQ(::mkdir(bin.c_str(), 0755), 0);
+  std::ofstream(bin + "/dosrun") << "#!/bin/sh\nexit 0\n";
+  EXPECT_EQ(::chmod((bin + "/dosrun").c_str(), mode), 0);
+  EXPECT_EQ(::chmod(bin.c_str(), dir_mode), 0);
+  return {{"COMSPEC", bin + "/dosrun"}};
+}
+
+// Gives `name` of the tree `uid`, `gid` and `mode`.  No variables.
+std::map<std::string, std::string> SetOwnerAndMode(Tree& tree, const std::string& name, uid_t uid,
+                                                   gid_t gid, mode_t mode) {
+  EXPECT_EQ(::chown(tree.Path(name).c_str(), uid, gid), 0) << name;
+  EXPECT_EQ(::chmod(tree.Path(name).c_str(), mode), 0) << name;
+  return {};
+}
+
+// What another account can change around a run as root stops it: a
+// directory above the tree up to "/", a sticky one above it whose entry is
+// that account's, a file that names the run's directories, a file the run
+// writes into, the program COMSPEC names or its directory.  The run exits
+// 77 with the one line and changes nothing; the check run fails the line
+// of the name concerned and exits 78.
+TEST_F(RootDirectoriesE2eTest, RefusesWhatAnotherAccountCanChange) {
+  const std::string nobody = UserName(kOther);
+  const std::string kFile = "will not run as root with a file another account can write";
+  const std::string kProgram =
+      "will not run as root with a COMSPEC program another account can change";
+  const std::string kWorldWritableFile =
+      "owned by root (uid 0), mode 0666, world-writable; take that access away (chmod go-w)";
+  struct Case {
+    const char* what;
+    std::function<std::map<std::string, std::string>(Tree&)> set_up;  // gives the variables
+    std::vector<std::string> args;
+    std::string what_failed;
+    std::string path;  // Linux path; "$ROOT", "$C" and "$WORK" stand for the tree's
+    bool a_file;       // the path is a file (else a directory)
+    std::string cause;
+    std::string check_name;  // the check's line that fails
+  };
+  const Case cases[] = {
+      {"the drive folder's parent is another account's",
+       [](Tree& t) { return DriveUnderHome(t, kOther, 0755); },
+       {"-S", "BULL1", "C:\\RG\\"},
+       kWhat,
+       "$ROOT/home",
+       false,
+       "owned by " + nobody + " (uid 65534); run vestran as " + nobody +
+           " instead (in that user's crontab, or with User= in the systemd unit)",
+       "C:\\RG\\"},
+      {"a sticky parent of the drive folder, the folder another account's link",
+       [](Tree& t) { return DriveUnderHome(t, 0, 01777, kOther); },
+       {"-S", "BULL1", "C:\\RG\\"},
+       kWhat,
+       "$ROOT/home",
+       false,
+       "owned by root (uid 0), world-writable; take that access away (chmod o-w)",
+       "C:\\RG\\"},
+      {"Renegade.dat world-writable",
+       [](Tree& t) { return SetOwnerAndMode(t, "C:\\RG\\RENEGADE.DAT", 0, 0, 0666); },
+       {"-S", "BULL1", "C:\\RG\\"},
+       kFile,
+       "$C/RG/RENEGADE.DAT",
+       true,
+       kWorldWritableFile,
+       "C:\\RG\\Renegade.dat"},
+      {"Plevorin.Cfg world-writable, with -M",
+       [](Tree& t) { return SetOwnerAndMode(t, "PLEVORIN.CFG", 0, 0, 0666); },
+       {"-M", "BULL1", "C:\\RG\\"},
+       kFile,
+       "$WORK/PLEVORIN.CFG",
+       true,
+       kWorldWritableFile,
+       "Plevorin.Cfg"},
+      {"Fdnet.dat world-writable, with -F",
+       [](Tree& t) { return SetOwnerAndMode(t, "FDNET.DAT", 0, 0, 0666); },
+       {"-F", "BULL1", "C:\\RG\\"},
+       kFile,
+       "$WORK/FDNET.DAT",
+       true,
+       kWorldWritableFile,
+       "Fdnet.dat"},
+      {"Sysop.log group-writable by another group",
+       [](Tree& t) { return SetOwnerAndMode(t, "C:\\RG\\LOGS\\SYSOP.LOG", 0, kOther, 0664); },
+       {"-S", "BULL1", "C:\\RG\\"},
+       kFile,
+       "$C/RG/LOGS/SYSOP.LOG",
+       true,
+       "owned by root (uid 0), mode 0664, group-writable by " + GroupName(kOther) +
+           " (gid 65534); take that access away (chmod go-w)",
+       "C:\\RG\\LOGS\\Sysop.log"},
+      {"the bulletin world-writable",
+       [](Tree& t) {
+         t.Write("C:\\RG\\TEXT\\BULL1.ASC", "last night's");
+         return SetOwnerAndMode(t, "C:\\RG\\TEXT\\BULL1.ASC", 0, 0, 0666);
+       },
+       {"-S", "BULL1", "C:\\RG\\"},
+       kFile,
+       "$C/RG/TEXT/BULL1.ASC",
+       true,
+       kWorldWritableFile,
+       "C:\\RG\\TEXT\\BULL1.ASC"},
+      {"last night's archive another account's, with -BK",
+       [](Tree& t) {
+         t.Write("KORVDATA.ZAR", "");
+         return SetOwnerAndMode(t, "KORVDATA.ZAR", kOther, kOther, 0644);
+       },
+       {"-BK", "BULL1", "C:\\RG\\"},
+       kFile,
+       "$WORK/KORVDATA.ZAR",
+       true,
+       "owned by " + nobody + " (uid 65534), mode 0644; make it root's (chown root)",
+       "KORVDATA.ZAR"},
+      {"a world-writable COMSPEC program, with -M",
+       [](Tree& t) { return Comspec(t, 0777, 0755); },
+       {"-M", "BULL1", "C:\\RG\\"},
+       kProgram,
+       "$ROOT/bin/dosrun",
+       true,
+       "owned by root (uid 0), mode 0777, world-writable; take that access away (chmod go-w)",
+       "COMSPEC"},
+      {"a COMSPEC program in a world-writable directory, with -BK",
+       [](Tree& t) { return Comspec(t, 0755, 0777); },
+       {"-BK", "BULL1", "C:\\RG\\"},
+       kProgram,
+       "$ROOT/bin",
+       false,
+       "owned by root (uid 0), world-writable; take that access away (chmod o-w)",
+       "COMSPEC"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Tree tree;
+    WriteSampleTree(tree, std::chrono::year_month_day(std::chrono::year(1994) / 8 / 14));
+    const std::map<std::string, std::string> env = c.set_up(tree);
+    const auto before = Snapshot(tree);
+    const std::string path = tree.Expand(c.path);
+
+    RunResult run = tree.RunVestran(c.args, env);
+
+    EXPECT_EQ(run.status, 77);
+    EXPECT_EQ(run.err, "vestran: " + c.what_failed + ": " + path + ": " + c.cause + "\n");
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.dump, "");
+    EXPECT_EQ(Snapshot(tree), before);
+
+    std::vector<std::string> check_args = {"--check"};
+    check_args.insert(check_args.end(), c.args.begin(), c.args.end());
+    RunResult check = tree.RunVestran(check_args, env);
+
+    EXPECT_EQ(check.status, 78) << check.out;
+    const std::string line = LineNaming(check.out, c.check_name);
+    EXPECT_TRUE(line.starts_with("FAIL")) << check.out;
+    EXPECT_NE(line.find(std::string("another account can write ") + (c.a_file ? "" : "into ") +
+                        path + " and this runs as root: " + c.cause),
+              std::string::npos)
+        << line;
+    EXPECT_EQ(Snapshot(tree), before);
+  }
+}
+
 // Root's own tree runs as always, and so does one where a directory above
 // those the run works in is root's, sticky and world-writable (as /tmp is):
 // nobody else can take root's directories out of it.
 TEST_F(RootDirectoriesE2eTest, RootsOwnTreeRuns) {
-  for (const char* sticky : {"", "C:\\"}) {
-    SCOPED_TRACE(*sticky == '\0' ? "all 0755" : "the drive's directory sticky and world-writable");
+  struct Case {
+    const char* what;
+    std::function<std::map<std::string, std::string>(Tree&)> set_up;  // gives the variables
+  };
+  const Case cases[] = {
+      {"all 0755", [](Tree&) { return std::map<std::string, std::string>(); }},
+      {"the drive's directory sticky and world-writable",
+       [](Tree& t) { return SetOwnerAndMode(t, "C:\\", 0, 0, 01777); }},
+      {"the drive's folder root's, in a sticky directory (as /tmp)",
+       [](Tree& t) { return DriveUnderHome(t, 0, 01777); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
     Tree tree;
     WriteSampleTree(tree, std::chrono::year_month_day(std::chrono::year(1994) / 8 / 14));
-    if (*sticky != '\0') {
-      ASSERT_EQ(::chmod(tree.Path(sticky).c_str(), 01777), 0);
-    }
+    const std::map<std::string, std::string> env = c.set_up(tree);
 
-    RunResult run = tree.RunVestran(kAllJobs);
+    RunResult run = tree.RunVestran(kAllJobs, env);
 
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err, "");
-    const std::string log = tree.Read("C:\\RG\\LOGS\\SYSOP.LOG");
+    const std::string log = env.empty() ? tree.Read("C:\\RG\\LOGS\\SYSOP.LOG")
+                                        : Slurp(env.at("VESTRAN_DRIVE_C") + "/RG/LOGS/SYSOP.LOG");
     ASSERT_GE(log.size(), 39u);
     EXPECT_EQ(log.substr(log.size() - 39), kCompletionLine);
   }
@@ -176,27 +385,51 @@ TEST_F(RootDirectoriesE2eTest, AnotherUserRunsInItsOwnTree) {
 }
 
 // The setup program, as root, writes no settings file into a work folder
-// that another account can write.
-TEST_F(RootDirectoriesE2eTest, SetupRefusesAWorkFolderAnotherAccountCanWrite) {
-  Tree tree;
-  tree.Write("RandUset.dat", "1\r\n2\r\n");
-  ASSERT_EQ(::chown(tree.work().c_str(), kOther, kOther), 0);
-  const auto before = Snapshot(tree);
+// that another account can write, nor starts while a settings file is
+// another account's to change.
+TEST_F(RootDirectoriesE2eTest, SetupRefusesWhatAnotherAccountCanWrite) {
+  const std::string nobody = UserName(kOther);
+  struct Case {
+    const char* what;
+    std::string name;  // changed to another account's, or world-writable
+    uid_t uid;
+    mode_t mode;
+    std::string line;  // after "vestran-setup: ", with "$WORK" for the work folder
+  };
+  const Case cases[] = {
+      {"the work folder another account's", "", kOther, 0755,
+       kWhat + ": $WORK: owned by " + nobody + " (uid 65534); run vestran-setup as " + nobody +
+           " instead (sudo -u " + nobody + " vestran-setup)"},
+      {"the settings file it writes world-writable", "RandUset.dat", 0, 0666,
+       "will not run as root with a file another account can write: $WORK/RandUset.dat: owned by "
+       "root (uid 0), mode 0666, world-writable; take that access away (chmod go-w)"},
+      {"another settings file another account's", "FDNET.DAT", kOther, 0644,
+       "will not run as root with a file another account can write: $WORK/FDNET.DAT: owned by " +
+           nobody + " (uid 65534), mode 0644; make it root's (chown root)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Tree tree;
+    tree.Write("RandUset.dat", "1\r\n2\r\n");
+    tree.Write("FDNET.DAT", "C:\\FD\r\n");
+    const std::string changed = c.name.empty() ? tree.work() : tree.Path(c.name);
+    ASSERT_EQ(::chown(changed.c_str(), c.uid, c.uid), 0);
+    ASSERT_EQ(::chmod(changed.c_str(), c.mode), 0);
+    const auto before = Snapshot(tree);
 
-  RunResult run = tree.Run(VESTRAN_SETUP_BIN, {}, {}, "b\n5\n6\n");
+    RunResult run = tree.Run(VESTRAN_SETUP_BIN, {}, {}, "b\n5\n6\n");
 
-  EXPECT_EQ(run.status, 77);
-  EXPECT_EQ(run.err, "vestran-setup: " + kWhat + ": " + tree.work() + ": owned by " +
-                         UserName(kOther) + " (uid 65534); run vestran-setup as " +
-                         UserName(kOther) + " instead (sudo -u " + UserName(kOther) +
-                         " vestran-setup)\n");
-  EXPECT_EQ(run.out, "");
-  EXPECT_EQ(Snapshot(tree), before);
+    EXPECT_EQ(run.status, 77);
+    EXPECT_EQ(run.err, "vestran-setup: " + tree.Expand(c.line) + "\n");
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(Snapshot(tree), before);
 
-  ASSERT_EQ(::chown(tree.work().c_str(), 0, 0), 0);
-  run = tree.Run(VESTRAN_SETUP_BIN, {}, {}, "b\n5\n6\n");
-  EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(tree.Read("RandUset.dat"), "5\r\n6\r\n");
+    ASSERT_EQ(::chown(changed.c_str(), 0, 0), 0);
+    ASSERT_EQ(::chmod(changed.c_str(), c.name.empty() ? 0755 : 0644), 0);
+    run = tree.Run(VESTRAN_SETUP_BIN, {}, {}, "b\n5\n6\n");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(tree.Read("RandUset.dat"), "5\r\n6\r\n");
+  }
 }
 
 }  // namespace

@@ -264,7 +264,9 @@ TEST(SetupE2eTest, SettingsFileThatIsALinkIsWrittenThrough) {
     ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
     const bool root = ::geteuid() == 0;
     if (root) {
-      ASSERT_EQ(::chown(target.c_str(), 65534, 65534), 0);
+      // Root's, as a run as root needs it, in a group of another account's
+      // that may only read it.
+      ASSERT_EQ(::chown(target.c_str(), 0, 65534), 0);
     }
     const std::string link = tree.Path(c.file);
     ASSERT_EQ(::symlink("../c/RG/settings.txt", link.c_str()), 0);
@@ -278,7 +280,7 @@ TEST(SetupE2eTest, SettingsFileThatIsALinkIsWrittenThrough) {
     ASSERT_EQ(::stat(target.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
     if (root) {
-      EXPECT_EQ(st.st_uid, 65534u);
+      EXPECT_EQ(st.st_uid, 0u);
       EXPECT_EQ(st.st_gid, 65534u);
     }
     EXPECT_EQ(WorkFiles(tree), std::vector<std::string>{c.file});
