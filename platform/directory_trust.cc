@@ -12,6 +12,7 @@
 #include <climits>
 #include <cstdlib>
 #include <memory>
+#include <new>
 
 #include "platform/error.h"
 
@@ -40,10 +41,16 @@ DirectoryFacts FactsOf(int fd, const struct stat& st) {
   facts.owner = st.st_uid;
   facts.group = st.st_gid;
   facts.mode = st.st_mode & 07777;
-  // A file system without ACLs (ENOTSUP) has the mode bits only.
+  // A file system without ACLs (ENOTSUP) has the mode bits only.  Memory
+  // that runs out is no such answer: taken for "no ACL" it would pass a
+  // directory that an ACL opens to others, so it ends the run (203).
   acl_t acl = ::acl_get_fd(fd);
+  const int acl_error = errno;
   ::close(fd);
-  if (acl == nullptr) return facts;
+  if (acl == nullptr) {
+    if (acl_error == ENOMEM) throw std::bad_alloc();
+    return facts;
+  }
   std::vector<AclEntry> entries;
   acl_entry_t entry;
   for (int got = ::acl_get_entry(acl, ACL_FIRST_ENTRY, &entry); got == 1;
@@ -70,7 +77,10 @@ DirectoryFacts FactsOf(int fd, const struct stat& st) {
       case ACL_GROUP: {
         e.tag = tag == ACL_USER ? AclEntry::kUser : AclEntry::kGroup;
         void* qualifier = ::acl_get_qualifier(entry);
-        if (qualifier == nullptr) continue;
+        if (qualifier == nullptr) {
+          ::acl_free(acl);
+          throw std::bad_alloc();  // the one way it fails on an entry of this tag
+        }
         e.id = tag == ACL_USER ? *static_cast<uid_t*>(qualifier) : *static_cast<gid_t*>(qualifier);
         ::acl_free(qualifier);
         break;

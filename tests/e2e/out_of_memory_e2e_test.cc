@@ -17,14 +17,18 @@ constexpr long kStep = 64 * 1024;
 constexpr char kReport[] = "Runtime error 203 at allocate memory.\n";
 
 // Every job, over the sample BBS, within `limit` bytes of address space;
-// `work` gets the run's working directory.
+// `work` gets the run's working directory.  The backup deflates on one
+// thread: with more, a limit that leaves no room for some of them makes the
+// run start fewer, and so need less, which would make the smallest limit
+// that lets it through depend on the number of cores.
 RunResult RunWithin(long limit, std::string* work = nullptr) {
   Tree tree;
   if (work != nullptr) *work = tree.work();
   WriteSampleTree(tree, std::chrono::year_month_day(std::chrono::year(1994) / 8 / 14));
   return tree.Run("/usr/bin/prlimit",
                   {"--as=" + std::to_string(limit), VESTRAN_BIN, "-L", "-S", "-Q", "-I", "-B", "-F",
-                   "-R", "-M", "-BK", "BULL1", "C:\\RG\\"});
+                   "-R", "-M", "-BK", "BULL1", "C:\\RG\\"},
+                  {{"VESTRAN_THREADS", "1"}});
 }
 
 bool NotLoaded(const RunResult& run) {
@@ -56,6 +60,13 @@ TEST(OutOfMemoryE2eTest, EveryLimitBelowWhatTheRunNeedsGives203) {
     std::string work;
     RunResult run = RunWithin(limit, &work);
     if (NotLoaded(run)) break;
+    // The allocator places its memory differently under each limit (brk
+    // where mmap finds no room), so a smaller one may still let the whole
+    // run through: then it must be a whole run, as above the bisection's.
+    if (run.status == 0) {
+      EXPECT_EQ(run.err, "") << limit;
+      continue;
+    }
     // The report, then the line for the sysop (but not from the last
     // resort, which has nothing to make it with: platform/heap_overflow.h),
     // then a line for each archive that ran short.
