@@ -11,6 +11,7 @@
 
 #include "console/console.h"
 #include "console/exit_signals.h"
+#include "console/screen_dump.h"
 #include "platform/clock.h"
 #include "platform/directory_trust.h"
 #include "platform/environment.h"
@@ -104,13 +105,14 @@ int main(int argc, char** argv) {
   vestran::ProcessStreams streams;
   vestran::SystemToneGenerator tones(STDOUT_FILENO);
   vestran::Console console(streams, tones);
+  vestran::PosixDirectoryTrust directories;
   vestran::ExitSignalGuard signals(
-      console.screen(), env, streams.OutputIsTerminal() ? STDOUT_FILENO : -1, kTemporaryPrefix);
+      console.screen(), vestran::FindScreenDumpTarget(env, &directories, "vestran"),
+      streams.OutputIsTerminal() ? STDOUT_FILENO : -1, kTemporaryPrefix);
   vestran::ClockSeededRandom random(clock);
   vestran::PosixProcessRunner processes;
   vestran::ZipArchiver archiver(env, kTemporaryPrefix);
   vestran::PosixRunLocks locks;
-  vestran::PosixDirectoryTrust directories;
   vestran::Platform platform{fs,        clock,     env,    console,     random,
                              processes, &archiver, &locks, &directories};
 
