@@ -10,7 +10,6 @@
 #include <csignal>
 #include <cstring>
 #include <iterator>
-#include <optional>
 #include <string>
 
 #include "platform/posix_process.h"
@@ -29,6 +28,11 @@ std::string dump_path;  // empty: no dump
 std::string dump_dir;   // the directory that holds it
 std::string temp_path;  // beside it, renamed over it once written
 bool unnamed_allowed = false;
+// Root's dump gets `dump_mode`; anyone else's the mode of the file it
+// replaces.
+bool dump_is_roots = false;
+mode_t dump_mode = 0;
+std::string dump_refusal;  // the line, with its line end, of a dump refused
 int terminal_fd = -1;
 // The lines of SetLinesForSignalEnd, swapped in with the signals blocked.
 std::string lines_at_signal;
@@ -90,7 +94,11 @@ void WriteDump() {
   }
   bool written = WriteAll(fd, bytes, sizeof bytes);
   struct stat old;
-  if (written && ::stat(dump_path.c_str(), &old) == 0) ::fchmod(fd, old.st_mode & 07777);
+  if (written && dump_is_roots) {
+    ::fchmod(fd, dump_mode);
+  } else if (written && ::stat(dump_path.c_str(), &old) == 0) {
+    ::fchmod(fd, old.st_mode & 07777);
+  }
   bool named = !unnamed;
   if (written && unnamed) {
     char proc_path[32];
@@ -111,6 +119,7 @@ void RestoreScreenAndTerminal() {
     ::ioctl(terminal_fd, KIOCSOUND, 0);  // a tone that was sounding (fails off a console)
     WriteAll(terminal_fd, kTerminalReset, sizeof kTerminalReset - 1);
   }
+  WriteAll(STDERR_FILENO, dump_refusal.data(), dump_refusal.size());
 }
 
 void OnExitSignal(int signal) {
@@ -145,17 +154,21 @@ void SetLinesForSignalEnd(const std::vector<std::string>& utf8_lines) {
   ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
 }
 
-ExitSignalGuard::ExitSignalGuard(const Screen& screen, const Environment& env, int fd,
+ExitSignalGuard::ExitSignalGuard(const Screen& screen, const ScreenDumpTarget& dump, int fd,
                                  const std::string& temporary_prefix) {
   guarded_screen = &screen;
   terminal_fd = fd;
-  dump_path.clear();
-  std::optional<std::string> name = env.Get("VESTRAN_SCREEN_DUMP");
-  if (name && !name->empty()) {
-    dump_path = *name;
+  dump_path = dump.path;
+  dump_refusal = dump.refusal.empty() ? std::string() : dump.refusal + "\n";
+  dump_is_roots = dump.as_root;
+  if (!dump_path.empty()) {
     dump_dir = DirectoryOf(dump_path);
     temp_path = dump_dir + "/" + temporary_prefix + "dump-" + std::to_string(::getpid());
     unnamed_allowed = ::access("/proc/self/fd", X_OK) == 0;
+    // Read now: the handler may not change the umask to read it.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    dump_mode = 0644 & ~mask;
   }
 
   struct sigaction action = {};

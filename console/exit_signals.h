@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "console/screen.h"
-#include "platform/environment.h"
+#include "console/screen_dump.h"
 
 namespace vestran {
 
@@ -31,10 +31,11 @@ class ExitSignalGuard {
  public:
   // Catches the signals for as long as the guard lives.  `screen` must
   // outlive it; `terminal_fd` is standard output when it is a terminal,
-  // else -1.  The dump's file name (a Linux path, as at every other end) is
-  // read now; its temporary file is named with the program's
-  // `temporary_prefix` (platform/temporary_file.h).
-  ExitSignalGuard(const Screen& screen, const Environment& env, int terminal_fd,
+  // else -1.  Where the dump goes is decided now, as at every other end
+  // (console/screen_dump.h): a dump refused there gives its line on
+  // standard error instead.  Its temporary file is named with the
+  // program's `temporary_prefix` (platform/temporary_file.h).
+  ExitSignalGuard(const Screen& screen, const ScreenDumpTarget& dump, int terminal_fd,
                   const std::string& temporary_prefix);
   ~ExitSignalGuard();
 

@@ -113,6 +113,8 @@ class FileSystem {
   // Replaces the file at the Linux path `host_path` in the same way.  The
   // path is taken as written: no drive, no search without regard to case.
   // For files that the user names by their Linux path (the screen dump).
+  // The real file system gives the new file the old one's mode, but as root
+  // 0644 less the umask, whatever the old file had.
   virtual void ReplaceHostFile(const std::string& host_path, const std::string& bytes) = 0;
 
   // Copies the file `from` over the file `to` in the same way: the copy is
@@ -127,6 +129,13 @@ class FileSystem {
   // unmapped drive, a missing directory on the way).  This one (for file
   // systems without a Linux side) gives the name as it is.
   virtual std::string LinuxPath(const std::string& dos_name) { return dos_name; }
+
+  // The Linux path that `dos_name` spells, made absolute, whether or not
+  // it leads anywhere: also where LinuxPath gives only the name because the
+  // kernel could not follow a path that long.  Empty for a name that maps
+  // to no place (an unmapped drive).  For measuring a path against the
+  // kernel's limit before it is used.  This one gives LinuxPath.
+  virtual std::string SpelledLinuxPath(const std::string& dos_name) { return LinuxPath(dos_name); }
 
   // Why an operation on `dos_name` that needed `need` failed with `code`
   // (0: CanOpenForReading said no), for the line after a run-time error

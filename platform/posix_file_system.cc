@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "platform/dos_path.h"
@@ -388,7 +390,10 @@ void PosixFileSystem::ReplaceHostFile(const std::string& host_path, const std::s
   placement.dir = DirectoryOf(host_path);
   const size_t slash = host_path.rfind('/');
   placement.name = slash == std::string::npos ? host_path : host_path.substr(slash + 1);
-  placement.mode = ReplacementMode(host_path, 0666);
+  // Root's dump is a new file of root's with a mode of its own: the mode of
+  // a file another account put in its place (setuid, world-writable) is
+  // never taken over.  Anyone else keeps the mode of the file it replaces.
+  placement.mode = ::geteuid() == 0 ? LessUmask(0644) : ReplacementMode(host_path, 0666);
   WriteBeside(
       host_path, temporary_prefix_, placement,
       [&](PosixFile& file) { file.WriteAt(0, bytes.data(), bytes.size()); }, /*sync=*/true);
@@ -428,17 +433,33 @@ void PosixFileSystem::CopyWhole(const std::string& from, const std::string& to) 
   opened->Close();
 }
 
+namespace {
+
+// `host` made absolute from the working directory; as it is when the
+// working directory cannot be found.  The directory's path may be longer
+// than PATH_MAX: getcwd then finds it by walking up.
+std::string Absolute(const std::string& host) {
+  if (!host.empty() && host[0] == '/') return host;
+  std::unique_ptr<char, decltype(&std::free)> cwd(::getcwd(nullptr, 0), &std::free);
+  if (!cwd) return host;
+  std::string base = cwd.get();
+  if (host.empty()) return base;
+  return base == "/" ? "/" + host : base + "/" + host;
+}
+
+}  // namespace
+
 std::string PosixFileSystem::LinuxPath(const std::string& dos_name) {
   ResolvedPath path = ResolveDosPath(dos_name, env_);
   if (path.error != 0) return dos_name;
-  if (path.host.empty() || path.host[0] != '/') {
-    char cwd[4096];
-    if (::getcwd(cwd, sizeof cwd) == nullptr) return path.host;
-    std::string base = cwd;
-    if (path.host.empty()) return base;
-    return base == "/" ? "/" + path.host : base + "/" + path.host;
-  }
-  return path.host;
+  return Absolute(path.host);
+}
+
+std::string PosixFileSystem::SpelledLinuxPath(const std::string& dos_name) {
+  DosPathWalk walk = WalkDosPath(dos_name, env_);
+  // Only the working directory itself maps to an empty path.
+  if (walk.host.empty() && !dos_name.empty()) return {};
+  return Absolute(walk.host);
 }
 
 void PosixFileSystem::RemoveLeftoverTemporaries() {

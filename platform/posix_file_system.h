@@ -49,6 +49,7 @@ class PosixFileSystem : public FileSystem {
   // Made absolute from the working directory, for a message that is read
   // elsewhere (cron's mail).
   std::string LinuxPath(const std::string& dos_name) override;
+  std::string SpelledLinuxPath(const std::string& dos_name) override;
   // Looks at the name's drive, directories and file (platform/diagnosis.h).
   Diagnosis Diagnose(const std::string& dos_name, FileNeed need, int code) override {
     return DiagnoseDosName(dos_name, need, code, env_);

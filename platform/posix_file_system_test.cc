@@ -450,11 +450,23 @@ TEST_F(PosixFileSystemTest, ReplaceHostFileTakesThePathAsWritten) {
   EXPECT_EQ(root_.Read("screen.dump"), "the dump");
   EXPECT_EQ(root_.Entries(), (std::set<std::string>{"SCREEN.DUMP", "screen.dump"}));
 
-  // Replaced again, it keeps its mode.
-  ASSERT_EQ(::chmod(root_.Path("screen.dump").c_str(), 0600), 0);
-  fs_.ReplaceHostFile(root_.Path("screen.dump"), "a later dump");
+  // Replaced again, it keeps its mode; root's is a file of root's own with
+  // 0644 less the umask, whatever mode and owner the old file had.
+  const std::string dump = root_.Path("screen.dump");
+  const bool root = ::geteuid() == 0;
+  if (root) {
+    ASSERT_EQ(::chown(dump.c_str(), kOtherOwner, kOtherOwner), 0);
+  }
+  ASSERT_EQ(::chmod(dump.c_str(), root ? 06777 : 0600), 0);
+  const mode_t saved_umask = ::umask(027);
+  fs_.ReplaceHostFile(dump, "a later dump");
+  ::umask(saved_umask);
   EXPECT_EQ(root_.Read("screen.dump"), "a later dump");
-  EXPECT_EQ(Inspect(root_.Path("screen.dump")).mode, 0600u);
+  const HostFile after = Inspect(dump);
+  EXPECT_EQ(after.mode, root ? 0640u : 0600u);
+  if (root) {
+    EXPECT_EQ(after.uid, 0u);
+  }
 
   // A missing folder on the way is as for a DOS name.
   EXPECT_EQ(ErrorOf([&] { fs_.ReplaceHostFile(root_.Path("gone/screen.dump"), "x"); }),

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -97,8 +98,23 @@ std::string PosixRunLocks::Holder(const std::string& path) {
                      static_cast<long>(::getpid()), ProcessName);
 }
 
+std::optional<std::string> LongPathCause(const std::string& path) {
+  if (path.size() < PATH_MAX) return std::nullopt;
+  return "a path of " + std::to_string(path.size()) + " bytes, longer than the " +
+         std::to_string(PATH_MAX - 1) + " bytes Linux takes (PATH_MAX)";
+}
+
+void RefuseLongLockPath(const std::string& program, const std::string& what,
+                        const std::string& path) {
+  if (std::optional<std::string> cause = LongPathCause(path)) {
+    throw Refusal(kExitConfig, DiagnosticLine(program, "cannot lock " + what, path,
+                                              *cause + "; give it a shorter path"));
+  }
+}
+
 void LockForRun(RunLocks& locks, const std::string& program, const std::string& what,
                 const std::string& path, std::vector<std::string>& notes) {
+  RefuseLongLockPath(program, what, path);
   const LockAttempt attempt = locks.Lock(path);
   switch (attempt.outcome) {
     case LockAttempt::kLocked:

@@ -11,6 +11,7 @@
 #ifndef VESTRAN_PLATFORM_RUN_LOCK_H_
 #define VESTRAN_PLATFORM_RUN_LOCK_H_
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -66,9 +67,22 @@ class PosixRunLocks : public RunLocks {
 // working directory").  When another process holds it, throws Refusal with
 // exit status 75 and the line that says who holds it; when it cannot be
 // taken at all, adds to `notes` the line that says so and goes on without
-// it.  `program` starts the lines.
+// it.  A path too long for the kernel (LongPathCause) is never tried:
+// Refusal with exit status 78, for a run must not go on without the lock
+// for want of a shorter name.  `program` starts the lines.
 void LockForRun(RunLocks& locks, const std::string& program, const std::string& what,
                 const std::string& path, std::vector<std::string>& notes);
+
+// Throws that Refusal (78, "PROGRAM: cannot lock WHAT: PATH: CAUSE") when
+// `path` is too long for the kernel: for start-up to check a name before
+// it knows whether the name can be found at all.
+void RefuseLongLockPath(const std::string& program, const std::string& what,
+                        const std::string& path);
+
+// Why the kernel takes no Linux path `path`: it has PATH_MAX bytes or more
+// (the limit counts the closing NUL), "a path of 5012 bytes, longer than the
+// 4095 bytes Linux takes (PATH_MAX)"; nothing for a path it takes.
+std::optional<std::string> LongPathCause(const std::string& path);
 
 // Who holds a flock on the file of device `dev` and inode `ino` according to
 // the text of /proc/locks (`locks`), leaving out the process `self`: "pid N"

@@ -6,9 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <csignal>
 #include <string>
 
+#include "platform/error.h"
+#include "tests/testing/fake_run_locks.h"
 #include "tests/testing/scratch_dir.h"
 
 namespace vestran {
@@ -39,6 +42,31 @@ TEST(FlockHolderTest, FindsTheHolderOfTheFileInProcLocks) {
         << c.major << ":" << c.minor << ":" << c.ino;
   }
   EXPECT_EQ(FlockHolder("garbage\n3: FLOCK\n4: FLOCK A B x y\n", 0, 0, 0, 1, NameOf), "");
+}
+
+// A path the kernel would not take is refused (78) before a lock is tried,
+// never passed over; one byte shorter is locked.
+TEST(LockForRunTest, APathTooLongForTheKernelIsRefused) {
+  for (size_t size : {size_t{PATH_MAX - 1}, size_t{PATH_MAX}, size_t{5000}}) {
+    SCOPED_TRACE(size);
+    const std::string path = "/" + std::string(size - 1, 'd');
+    testing::FakeRunLocks locks;
+    std::vector<std::string> notes;
+    try {
+      LockForRun(locks, "vestran", "the working directory", path, notes);
+      EXPECT_LT(size, size_t{PATH_MAX});
+      EXPECT_EQ(locks.tried, std::vector<std::string>{path});
+    } catch (const Refusal& e) {
+      EXPECT_GE(size, size_t{PATH_MAX});
+      EXPECT_EQ(e.status(), kExitConfig);
+      EXPECT_EQ(e.line(), "vestran: cannot lock the working directory: " + path + ": a path of " +
+                              std::to_string(size) +
+                              " bytes, longer than the 4095 bytes Linux takes (PATH_MAX); give "
+                              "it a shorter path");
+      EXPECT_TRUE(locks.tried.empty());
+    }
+    EXPECT_TRUE(notes.empty());
+  }
 }
 
 class RunLockTest : public ::testing::Test {

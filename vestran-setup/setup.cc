@@ -36,7 +36,7 @@ void Finish(SetupContext& ctx, const std::string& report) {
   ctx.console.Finish();
   ctx.keyboard.Release();
   if (!report.empty()) ctx.console.ReportLine(report);
-  WriteScreenDump(ctx.env, ctx.fs, ctx.console);
+  WriteScreenDump(ctx.env, ctx.fs, ctx.console, ctx.directories, kProgram);
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "platform/cp437.h"
 #include "platform/dos_path.h"
 #include "platform/error.h"
+#include "platform/run_lock.h"
 #include "settings/bonus_settings.h"
 #include "settings/network_list.h"
 #include "settings/rank_table.h"
@@ -316,8 +317,22 @@ class Checker {
     Fail(line, "not found (error " + std::to_string(look.error) + ")");
   }
 
+  // A name the run locks whose Linux path is too long for the kernel: the
+  // run refuses to start (platform/run_lock.h), and nothing else about it
+  // can be seen by that path.
+  bool FailsForItsLength(const Need& need, Line& line) {
+    if (!need.lock) return false;
+    const std::string spelled = fs_.SpelledLinuxPath(need.dos_name);
+    const std::optional<std::string> cause = LongPathCause(spelled);
+    if (!cause) return false;
+    line.path = Printable(spelled);
+    Fail(line, *cause + ": the run cannot lock it and will not start (exit 78)");
+    return true;
+  }
+
   Line CheckFile(const Need& need) {
     Line line = Start(need);
+    if (FailsForItsLength(need, line)) return line;
     const FileLook look = fs_.Look(need.dos_name);
     switch (look.kind) {
       case FileLook::kUnreachable:
@@ -385,6 +400,7 @@ class Checker {
 
   Line CheckDirectory(const Need& need) {
     Line line = Start(need);
+    if (FailsForItsLength(need, line)) return line;
     const FileLook look = fs_.Look(need.dos_name);
     switch (look.kind) {
       case FileLook::kUnreachable:

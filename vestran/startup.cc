@@ -28,8 +28,12 @@ constexpr char kProgram[] = "vestran";
 // One run at a time on a working directory and on a BBS: two runs would mix
 // their bulletins, logs, scratch files and archives.  The lock on the BBS
 // is on its Renegade.dat, which every run opens; a missing one is left to
-// the start-up check that reports it.
+// the start-up check that reports it.  A path of either too long for the
+// kernel (a deep working directory, a long drive folder) cannot be locked
+// and is refused (LockForRun); Renegade.dat's is measured by its spelling
+// before the file is looked for, since the kernel would not find it.
 void LockRun(RunContext& ctx, const std::string& config_file) {
+  RefuseLongLockPath(kProgram, kConfigFile, ctx.fs().SpelledLinuxPath(config_file));
   RunLocks* locks = ctx.platform.locks;
   if (locks == nullptr) return;
   LockForRun(*locks, kProgram, "the working directory", ctx.fs().LinuxPath(""), ctx.notes);
@@ -289,7 +293,7 @@ void SplitCommandLine(const std::vector<std::string>& args, RunContext& ctx) {
 }
 
 void WriteScreenDump(Platform& platform) {
-  WriteScreenDump(platform.env, platform.fs, platform.console);
+  WriteScreenDump(platform.env, platform.fs, platform.console, platform.directories, kProgram);
 }
 
 int RunVestran(const std::vector<std::string>& args, Platform& platform,

@@ -301,6 +301,37 @@ TEST(StartupTest, ScreenDumpIsWrittenOnEveryWayOut) {
   }
 }
 
+// As root the dump goes only into a directory no other account can write;
+// one refused leaves its line, and the run and its status as they were.
+TEST(StartupTest, RootsScreenDumpOnlyWhereNoOtherAccountWrites) {
+  struct Case {
+    const char* what;
+    bool root;
+    bool others_write;  // another account owns the dump's directory
+    bool written;
+    std::string line;
+  };
+  const Case cases[] = {
+      {"another user, in a directory of another account's", false, true, true, ""},
+      {"root, in a directory of root's", true, false, true, ""},
+      {"root, in a directory of another account's", true, true, false,
+       "vestran: will not write the screen dump as root in a directory another account can "
+       "write: dumps: owned by bbs (uid 1000); name a file in a directory only root can write\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeBbs bbs;
+    bbs.fs.AddDirectory("dumps");
+    bbs.env.Set("VESTRAN_SCREEN_DUMP", "dumps/dump.bin");
+    bbs.directories.root = c.root;
+    if (c.others_write) bbs.directories.MarkOwnedByOther("dumps");
+    EXPECT_EQ(RunVestran(Args({"-X", "B", kBbsDir}), bbs.platform), 0);
+    EXPECT_EQ(bbs.fs.Exists("dumps/dump.bin"), c.written);
+    EXPECT_EQ(bbs.streams.error, c.line);
+    EXPECT_EQ(bbs.Log(), kStartLine + kCompletion);
+  }
+}
+
 // A run that must not go on refuses before it touches anything: one line on
 // standard error, no screen, no tone, no log line, no bulletin, no dump.
 TEST(StartupTest, RefusalsTouchNothing) {

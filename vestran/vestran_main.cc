@@ -11,6 +11,7 @@
 
 #include "console/console.h"
 #include "console/exit_signals.h"
+#include "console/screen_dump.h"
 #include "console/terminal_fit.h"
 #include "platform/clock.h"
 #include "platform/directory_trust.h"
@@ -110,12 +111,14 @@ int main(int argc, char** argv) {
   const int screen_fd = terminal.draw ? STDOUT_FILENO : -1;
   vestran::SystemToneGenerator tones(screen_fd);
   vestran::Console console(streams, tones, terminal);
-  vestran::ExitSignalGuard signals(console.screen(), env, screen_fd, kTemporaryPrefix);
+  vestran::PosixDirectoryTrust directories;
+  vestran::ExitSignalGuard signals(console.screen(),
+                                   vestran::FindScreenDumpTarget(env, &directories, "vestran"),
+                                   screen_fd, kTemporaryPrefix);
   vestran::ClockSeededRandom random(clock);
   vestran::PosixProcessRunner processes;
   vestran::ZipArchiver archiver(env, kTemporaryPrefix);
   vestran::PosixRunLocks locks;
-  vestran::PosixDirectoryTrust directories;
   vestran::Platform platform{fs,        clock,     env,    console,     random,
                              processes, &archiver, &locks, &directories};
 
