@@ -61,10 +61,14 @@ CommandResult ZipFilesBuiltin(RunContext& ctx, const std::string& archive,
       std::string cause = entry.cause;
       if (entry.reason == LeftOutEntry::Reason::kLinkOfAnotherOwner) {
         cause += "; only links made by you or by the directory's owner are followed";
-        // Someone may be after a file they cannot read: the sysop hears of
-        // it where cron's mail shows it, not only in the report.
+      }
+      if (entry.older_kept) cause += "; " + archive + " keeps its older copy";
+      // Someone may be after a file they cannot read, or a file of the
+      // night is missing from the archive: the sysop hears of it where
+      // cron's mail shows it, not only in the report.
+      if (entry.reason != LeftOutEntry::Reason::kNameDosCannotHold) {
         AddNote(ctx, DiagnosticLine("vestran", "left out of " + EscapeControlBytes(archive),
-                                    EscapeControlBytes(entry.host), cause));
+                                    EscapeControlBytes(entry.host), EscapeControlBytes(cause)));
       }
       if (entry.removed) cause += "; removed from " + archive;
       text += "  Left out: " + EscapeControlBytes(entry.name) + ": " + EscapeControlBytes(cause) +

@@ -72,9 +72,12 @@ void DeleteFileBuiltin(RunContext& ctx, const std::string& name);
 // that another account planted) ends the run, with that error.
 //
 // Each file or entry that the archiver left out gets a line "  Left out:
-// NAME: WHY" in the report; one reached through another account's link
-// also a line for the sysop in ctx.notes.  Names reach the report and the
-// notes through EscapeControlBytes.
+// NAME: WHY" in the report, WHY followed by "; ARCHIVE keeps its older
+// copy" when the archive still holds the file's entry of an earlier night;
+// a file reached through another account's link, or one that was gone,
+// replaced or no longer a regular file when it was read, also a line for
+// the sysop in ctx.notes.  Names reach the report and the notes through
+// EscapeControlBytes.
 CommandResult ZipFilesBuiltin(RunContext& ctx, const std::string& archive,
                               const std::string& pattern, const std::string& report);
 

@@ -92,6 +92,55 @@ TEST(ZipFilesBuiltinTest, LeftOutEntriesAreReported) {
                            "or by the directory's owner are followed"});
 }
 
+// A file that was gone, replaced or no longer a regular file when it was
+// read gets its line in the report and one for the sysop, each naming the
+// archive that keeps the file's older copy where it does; the archive of
+// the others counts as written, and the run's status stays.
+TEST(ZipFilesBuiltinTest, FilesThatChangedWhileReadAreReported) {
+  using Reason = LeftOutEntry::Reason;
+  struct Case {
+    LeftOutEntry entry;
+    std::string cause;  // as the report and the sysop's line give it
+  };
+  const std::string host = "/srv/c/RG/MSGS/";
+  const Case cases[] = {
+      {{Reason::kGoneWhileRead, "GENERAL.MSG", host + "GENERAL.MSG", "gone while it was read",
+        false, true},
+       "gone while it was read; KORVMSGS.ZAR keeps its older copy"},
+      {{Reason::kReplacedWhileRead, "GENERAL.MSG", host + "GENERAL.MSG",
+        "replaced by another file while it was read", false, false},
+       "replaced by another file while it was read"},
+      {{Reason::kNoLongerRegularFile, "GENERAL.MSG", host + "GENERAL.MSG",
+        "no longer a regular file while it was read (now a symbolic link)", false, true},
+       "no longer a regular file while it was read (now a symbolic link); KORVMSGS.ZAR keeps its "
+       "older copy"},
+      {{Reason::kLinkOfAnotherOwner, "GENERAL.MSG", host + "GENERAL.MSG",
+        "a symbolic link owned by nobody (uid 65534)", false, true},
+       "a symbolic link owned by nobody (uid 65534); only links made by you or by the "
+       "directory's owner are followed; KORVMSGS.ZAR keeps its older copy"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.entry.cause);
+    FakeBbs bbs;
+    bbs.archiver.added = {{"LOCAL.MSG", 120, false}};
+    bbs.archiver.left_out = {c.entry};
+    RunContext ctx = bbs.LoadedContext();
+    const CommandResult result =
+        ZipFilesBuiltin(ctx, "KORVMSGS.ZAR", "C:\\RG\\MSGS\\*.*", "Back.log");
+    EXPECT_TRUE(result.done);
+    EXPECT_EQ(bbs.fs.Contents("Back.log"),
+              "Vestran Pkzip: KORVMSGS.ZAR <- C:\\RG\\MSGS\\*.*\r\n"
+              "  Adding: LOCAL.MSG (120 bytes)\r\n"
+              "  Left out: GENERAL.MSG: " +
+                  c.cause +
+                  "\r\n"
+                  "  1 file added to KORVMSGS.ZAR\r\n");
+    EXPECT_EQ(ctx.notes, std::vector<std::string>{"vestran: left out of KORVMSGS.ZAR: " + host +
+                                                  "GENERAL.MSG: " + c.cause});
+    EXPECT_EQ(ctx.first_failure_status, 0);
+  }
+}
+
 // Each file gets the line of what became of it, and the closing line counts
 // the files written apart from those the archive already held; the
 // archiver's warnings go to the sysop, and change nothing else.

@@ -154,26 +154,75 @@ std::vector<ListedFile> MatchingFiles(const PatternDirectory& dir, const std::st
   return found;
 }
 
-int OpenChecked(const PatternDirectory& dir, const ListedFile& file) {
-  const int flags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (file.via_link ? 0 : O_NOFOLLOW);
+LeftOutEntry ChangedWhileRead(const ListedFile& file, LeftOutEntry::Reason reason, mode_t now) {
+  std::string cause;
+  if (reason == LeftOutEntry::Reason::kGoneWhileRead) {
+    cause = "gone while it was read";
+  } else if (reason == LeftOutEntry::Reason::kReplacedWhileRead) {
+    cause = "replaced by another file while it was read";
+  } else {
+    cause = "no longer a regular file while it was read";
+    const char* kind = S_ISLNK(now)                   ? "a symbolic link"
+                       : S_ISDIR(now)                 ? "a directory"
+                       : S_ISFIFO(now)                ? "a FIFO"
+                       : S_ISSOCK(now)                ? "a socket"
+                       : S_ISCHR(now) || S_ISBLK(now) ? "a device"
+                                                      : nullptr;
+    if (kind != nullptr) cause += std::string(" (now ") + kind + ")";
+  }
+  return {reason, file.name, file.host, cause, false};
+}
+
+int OpenChecked(const PatternDirectory& dir, const ListedFile& file,
+                std::optional<LeftOutEntry>& changed) {
+  using Reason = LeftOutEntry::Reason;
+  bool follow = file.via_link;
   if (file.via_link) {
     // The link may have been replaced since the listing.  One swapped in
     // between this check and the open can only lead to the file that was
-    // checked, which the comparison below insists on.
+    // checked, which the comparison below insists on.  A name that holds
+    // no link any more is opened as it is, and taken only when it is the
+    // file the link led to.
     struct stat link;
-    if (::fstatat(dir.fd, file.name.c_str(), &link, AT_SYMLINK_NOFOLLOW) != 0) return -1;
-    if (!S_ISLNK(link.st_mode) || !LinkIsTrusted(link, dir.st)) {
-      errno = ELOOP;
+    if (::fstatat(dir.fd, file.name.c_str(), &link, AT_SYMLINK_NOFOLLOW) != 0) {
+      if (errno == ENOENT) changed = ChangedWhileRead(file, Reason::kGoneWhileRead);
+      return -1;
+    }
+    follow = S_ISLNK(link.st_mode);
+    if (follow && !LinkIsTrusted(link, dir.st)) {
+      changed = LeftOutEntry{Reason::kLinkOfAnotherOwner, file.name, file.host,
+                             "a symbolic link owned by " + OwnerText(link.st_uid), false};
       return -1;
     }
   }
+  const int flags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (follow ? 0 : O_NOFOLLOW);
   int fd = ::openat(dir.fd, file.name.c_str(), flags);
-  if (fd < 0) return -1;
+  if (fd < 0) {
+    // Where no link is followed, only a link gives ELOOP; a socket or a
+    // device without its driver gives ENXIO or ENODEV.  Neither is the
+    // regular file that was listed.
+    const int err = errno;
+    if (err == ENOENT) {
+      changed = ChangedWhileRead(file, Reason::kGoneWhileRead);
+    } else if (err == ELOOP || err == ENXIO || err == ENODEV) {
+      changed = ChangedWhileRead(file, Reason::kNoLongerRegularFile,
+                                 err == ELOOP && !follow ? S_IFLNK : 0);
+    }
+    errno = err;
+    return -1;
+  }
   struct stat st;
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_dev != file.st.st_dev ||
-      st.st_ino != file.st.st_ino) {
+  if (::fstat(fd, &st) != 0) {
+    const int err = errno;
     ::close(fd);
-    errno = ESTALE;
+    errno = err;
+    return -1;
+  }
+  if (!S_ISREG(st.st_mode) || st.st_dev != file.st.st_dev || st.st_ino != file.st.st_ino) {
+    ::close(fd);
+    changed = S_ISREG(st.st_mode)
+                  ? ChangedWhileRead(file, Reason::kReplacedWhileRead)
+                  : ChangedWhileRead(file, Reason::kNoLongerRegularFile, st.st_mode);
     return -1;
   }
   return fd;

@@ -10,6 +10,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -65,9 +68,25 @@ std::vector<ListedFile> MatchingFiles(const PatternDirectory& dir, const std::st
 // Opens a file that MatchingFiles listed, without blocking (a FIFO put in its
 // place does not hang the run) and only when it is still the regular file
 // that was checked: not a link where there was none, the same file where
-// the link was.  Returns the descriptor, or -1 with errno set (ESTALE for
-// another file); the archive then fails as a whole and the older one stays.
-int OpenChecked(const PatternDirectory& dir, const ListedFile& file);
+// the link was.  Returns the descriptor, or -1: with `changed` set when the
+// file is no longer that one (gone, another file or no regular file in its
+// place, the link another account's now), which the archive leaves out;
+// with errno alone when the file could not be opened as it is (no
+// permission, no descriptors left), which fails the archive as a whole.
+int OpenChecked(const PatternDirectory& dir, const ListedFile& file,
+                std::optional<LeftOutEntry>& changed);
+
+// Called on the reading thread before each open of a listed file, with its
+// name and the offset its read starts at: a test changes the file there.
+using BeforeOpen = std::function<void(const std::string& name, uint64_t offset)>;
+
+// The entry of a file left out because it was no longer the one listed
+// when it was opened or read (a LeftOutEntry::Reason of that kind), with
+// its cause for the sysop: "gone while it was read", "replaced by another
+// file while it was read", "no longer a regular file while it was read
+// (now a symbolic link)".  `now` is the mode of what stands in its place,
+// when that is known, else 0.
+LeftOutEntry ChangedWhileRead(const ListedFile& file, LeftOutEntry::Reason reason, mode_t now = 0);
 
 }  // namespace vestran
 

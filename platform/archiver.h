@@ -30,6 +30,16 @@ struct LeftOutEntry {
     // running user nor the directory's owner made: whoever planted it chose
     // what the archive would copy.
     kLinkOfAnotherOwner,
+    // The file was no longer the one listed when it was opened or read,
+    // the first time or for a later block: its name was gone, held another
+    // file (one renamed over it), or held what is no regular file (a
+    // symbolic link, a directory, a FIFO).  The BBS and the mailer rewrite
+    // their files at any hour, and one of them must not cost the night's
+    // archive of the others.  A link found in the file's place is never
+    // followed: whoever put it there would choose what the archive copies.
+    kGoneWhileRead,
+    kReplacedWhileRead,
+    kNoLongerRegularFile,
   };
   Reason reason;
   std::string name;  // the file's or the entry's name, its bytes as they are
@@ -40,6 +50,10 @@ struct LeftOutEntry {
   std::string cause;
   // True for an entry of the older archive, which the new one drops.
   bool removed = false;
+  // For a file: the older archive holds an entry of its name, and the new
+  // one keeps it as it was.  Last night's copy of a file that the BBS was
+  // rewriting is what the sysop would want back, not a gap.
+  bool older_kept = false;
 };
 
 struct ArchiveResult {
@@ -67,7 +81,9 @@ class Archiver {
   // DOS time stamp and CRC-32): such an entry is kept as it is.  All other
   // entries are kept.  An archive where nothing changes is not written
   // again.  Files and entries of the kinds
-  // LeftOutEntry names are left out (and dropped from the older archive).
+  // LeftOutEntry names are left out (and dropped from the older archive);
+  // a file left out keeps the older archive's entry of its name, where
+  // there is one, as it was.
   //
   // The archive is written beside the old one and renamed into place, so a
   // failure leaves the old archive as it was.  It is no more readable than

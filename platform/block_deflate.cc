@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <new>
+#include <optional>
+#include <utility>
 
 #include "platform/error.h"
 #include "platform/file_system.h"
@@ -42,11 +44,11 @@ BlockDeflater::~BlockDeflater() {
 
 bool BlockDeflater::KeepOrPack(const PatternDirectory& dir, const ListedFile& file,
                                const KeepCandidate& older, PackedFile& packed) {
-  Descriptor fd(Open(dir, file));
+  Descriptor fd(Open(dir, file, 0));
   packed.group_and_others &= fd.mode & 0077;
   uint32_t crc = static_cast<uint32_t>(crc32(0, nullptr, 0));
   uint64_t total = 0;
-  while (size_t got = Read(fd.fd, total, kChunk)) {
+  while (size_t got = Read(fd, total, kChunk)) {
     crc = static_cast<uint32_t>(crc32(crc, in_.data(), static_cast<uInt>(got)));
     total += got;
     if (total > older.size) break;
@@ -63,13 +65,13 @@ bool BlockDeflater::KeepOrPack(const PatternDirectory& dir, const ListedFile& fi
 
 void BlockDeflater::PackWhole(const PatternDirectory& dir, const ListedFile& file,
                               PackedFile& packed) {
-  Descriptor fd(Open(dir, file));
+  Descriptor fd(Open(dir, file, 0));
   PackWhole(fd, packed);
 }
 
 Block BlockDeflater::PackBlock(const PatternDirectory& dir, const ListedFile& file, uint64_t offset,
                                BlockEnd end) {
-  Descriptor fd(Open(dir, file));
+  Descriptor fd(Open(dir, file, offset));
   return Deflate(fd, offset, end);
 }
 
@@ -78,17 +80,21 @@ void BlockDeflater::Fail(int zip_code, int system_code) const {
                  Where("write", archive_) + ": " + ZipErrorText(zip_code, system_code));
 }
 
-BlockDeflater::Descriptor BlockDeflater::Open(const PatternDirectory& dir, const ListedFile& file) {
+BlockDeflater::Descriptor BlockDeflater::Open(const PatternDirectory& dir, const ListedFile& file,
+                                              uint64_t offset) {
   if (in_.empty()) in_.resize(kChunk);
-  const int fd = OpenChecked(dir, file);
-  if (fd < 0) Fail(errno == ESTALE ? ZIP_ER_CHANGED : ZIP_ER_OPEN, errno);
+  if (before_open_) before_open_(file.name, offset);
+  std::optional<LeftOutEntry> changed;
+  const int fd = OpenChecked(dir, file, changed);
+  if (changed) throw FileChanged{std::move(*changed)};
+  if (fd < 0) Fail(ZIP_ER_OPEN, errno);
   struct stat st;
   if (::fstat(fd, &st) != 0) {
     const int err = errno;
     ::close(fd);
     Fail(ZIP_ER_READ, err);
   }
-  return Descriptor(fd, st.st_mode);
+  return Descriptor(fd, st.st_mode, file);
 }
 
 void BlockDeflater::PackWhole(const Descriptor& fd, PackedFile& packed) {
@@ -101,10 +107,15 @@ void BlockDeflater::PackWhole(const Descriptor& fd, PackedFile& packed) {
   }
 }
 
-size_t BlockDeflater::Read(int fd, uint64_t offset, size_t want) {
+size_t BlockDeflater::Read(const Descriptor& fd, uint64_t offset, size_t want) {
   for (;;) {
-    ssize_t got = ::pread(fd, in_.data(), want, static_cast<off_t>(offset));
+    ssize_t got = ::pread(fd.fd, in_.data(), want, static_cast<off_t>(offset));
     if (got < 0 && errno == EINTR) continue;
+    // A file removed on the server of a network file system is no longer
+    // there for a descriptor open on it either.
+    if (got < 0 && errno == ESTALE) {
+      throw FileChanged{ChangedWhileRead(fd.file, LeftOutEntry::Reason::kGoneWhileRead)};
+    }
     if (got < 0) Fail(ZIP_ER_READ, errno);
     return static_cast<size_t>(got);
   }
@@ -142,7 +153,7 @@ Block BlockDeflater::Deflate(const Descriptor& fd, uint64_t offset, BlockEnd end
   block.mode = fd.mode;
   block.crc = static_cast<uint32_t>(crc32(0, nullptr, 0));
   const uint64_t limit = end == BlockEnd::kLast ? UINT64_MAX : kBlock;
-  size_t got = Read(fd.fd, offset, static_cast<size_t>(std::min<uint64_t>(kChunk, limit)));
+  size_t got = Read(fd, offset, static_cast<size_t>(std::min<uint64_t>(kChunk, limit)));
   if (got == 0 && offset == 0 && end != BlockEnd::kFollowed) {
     block.last = true;
     return block;
@@ -170,11 +181,11 @@ Block BlockDeflater::Deflate(const Descriptor& fd, uint64_t offset, BlockEnd end
     Feed(got, Z_NO_FLUSH);
     const uint64_t left = limit - block.bytes;
     got = left == 0 ? 0
-                    : Read(fd.fd, offset + block.bytes,
+                    : Read(fd, offset + block.bytes,
                            static_cast<size_t>(std::min<uint64_t>(kChunk, left)));
   }
   block.last = end == BlockEnd::kLast || block.bytes < kBlock ||
-               (end == BlockEnd::kFind && Read(fd.fd, offset + block.bytes, 1) == 0);
+               (end == BlockEnd::kFind && Read(fd, offset + block.bytes, 1) == 0);
   if (Feed(0, block.last ? Z_FINISH : Z_SYNC_FLUSH) != (block.last ? Z_STREAM_END : Z_OK)) {
     Fail(ZIP_ER_ZLIB, 0);
   }

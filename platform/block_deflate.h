@@ -120,15 +120,27 @@ struct KeepCandidate {
   uint32_t crc = 0;
 };
 
+// What BlockDeflater throws for a file that was no longer the one listed
+// when it was opened or read (OpenChecked), or that vanished under an open
+// descriptor (ESTALE of a network file system): the archive leaves it out
+// and is written without it.
+struct FileChanged {
+  LeftOutEntry left_out;
+};
+
 // One thread's reader and compressor: fixed buffers, whatever the size of
-// the files, and its scratch file, made when it first deflates.  A failure
-// throws RunError as the archive's write would have (kDiskWriteError,
-// "write ARCHIVE: ..."), a zlib that runs short of memory std::bad_alloc.
+// the files, and its scratch file, made when it first deflates.  A file
+// that changed throws FileChanged; any other failure throws RunError as the
+// archive's write would have (kDiskWriteError, "write ARCHIVE: ..."), a
+// zlib that runs short of memory std::bad_alloc.
 class BlockDeflater {
  public:
   BlockDeflater(const std::string& archive, const std::string& scratch_dir,
-                const std::string& prefix)
-      : archive_(archive), scratch_dir_(scratch_dir), prefix_(prefix) {}
+                const std::string& prefix, BeforeOpen before_open = {})
+      : archive_(archive),
+        scratch_dir_(scratch_dir),
+        prefix_(prefix),
+        before_open_(std::move(before_open)) {}
   BlockDeflater(const BlockDeflater&) = delete;
   BlockDeflater& operator=(const BlockDeflater&) = delete;
   ~BlockDeflater();
@@ -149,7 +161,7 @@ class BlockDeflater {
 
  private:
   struct Descriptor {
-    Descriptor(int f, mode_t m) : fd(f), mode(m) {}
+    Descriptor(int f, mode_t m, const ListedFile& listed) : fd(f), mode(m), file(listed) {}
     Descriptor(const Descriptor&) = delete;
     Descriptor& operator=(const Descriptor&) = delete;
     ~Descriptor() {
@@ -157,16 +169,18 @@ class BlockDeflater {
     }
     int fd;
     mode_t mode;
+    const ListedFile& file;
   };
 
   [[noreturn]] void Fail(int zip_code, int system_code) const;
 
-  Descriptor Open(const PatternDirectory& dir, const ListedFile& file);
+  // Opens the file to read it from `offset` on.
+  Descriptor Open(const PatternDirectory& dir, const ListedFile& file, uint64_t offset);
 
   void PackWhole(const Descriptor& fd, PackedFile& packed);
 
   // Up to `want` bytes of the file from `offset` on into in_; 0 at its end.
-  size_t Read(int fd, uint64_t offset, size_t want);
+  size_t Read(const Descriptor& fd, uint64_t offset, size_t want);
 
   void Write(const unsigned char* data, size_t len);
 
@@ -184,6 +198,7 @@ class BlockDeflater {
   const std::string archive_;
   const std::string scratch_dir_;
   const std::string prefix_;
+  const BeforeOpen before_open_;
   std::vector<unsigned char> in_, out_;
   z_stream stream_ = {};
   bool stream_ready_ = false;

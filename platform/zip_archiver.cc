@@ -10,8 +10,11 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <iterator>
 #include <map>
 #include <memory>
+#include <optional>
+#include <set>
 #include <utility>
 
 #include "platform/archive_listing.h"
@@ -483,20 +486,25 @@ ArchiveResult ZipArchiver::AddMatching(const std::string& archive, const std::st
     result.left_out.push_back(
         {LeftOutEntry::Reason::kNameDosCannotHold, name, "", "a name that DOS cannot hold", true});
   }
-  result.left_out.insert(result.left_out.end(), files_left_out.begin(), files_left_out.end());
-  bool changed = !result.left_out.empty() && result.left_out.front().removed;
+  bool changed = !result.left_out.empty();
 
   // The entry each file would replace, as the loop below finds it: one of
   // the same spelling, else one that differs only in case.  An entry that
   // more than one file would replace is kept for none.
+  auto older_entry = [zip](const std::string& name) {
+    zip_int64_t index = zip_name_locate(zip, name.c_str(), 0);
+    return index >= 0 ? index : zip_name_locate(zip, name.c_str(), ZIP_FL_NOCASE);
+  };
   std::vector<KeepCandidate> older(files.size());
   std::vector<zip_int64_t> target(files.size(), -1);
   std::map<zip_int64_t, int> claims;
   for (size_t i = 0; i < files.size(); ++i) {
-    zip_int64_t index = zip_name_locate(zip, files[i].name.c_str(), 0);
-    if (index < 0) index = zip_name_locate(zip, files[i].name.c_str(), ZIP_FL_NOCASE);
-    target[i] = index;
-    if (index >= 0) ++claims[index];
+    target[i] = older_entry(files[i].name);
+    if (target[i] >= 0) ++claims[target[i]];
+  }
+  std::vector<zip_int64_t> left_out_target(files_left_out.size());
+  for (size_t k = 0; k < files_left_out.size(); ++k) {
+    left_out_target[k] = older_entry(files_left_out[k].name);
   }
   for (size_t i = 0; i < files.size(); ++i) {
     if (target[i] < 0 || claims[target[i]] != 1) continue;
@@ -541,27 +549,41 @@ ArchiveResult ZipArchiver::AddMatching(const std::string& archive, const std::st
   for (size_t i : by_size) {
     if (blocks[i].empty()) tasks.push_back({i, 0, BlockEnd::kFind, true});
   }
+  // A file that is gone, replaced or no longer a regular file when one of
+  // its reads opens it is left out (FileChanged), whatever its other reads
+  // found; the first task of the file to find it says why.
+  std::vector<std::optional<LeftOutEntry>> task_changes(tasks.size());
+  std::vector<std::optional<LeftOutEntry>> file_changes(files.size());
   std::vector<std::unique_ptr<BlockDeflater>> packers;
   try {
     const size_t threads = std::max<size_t>(1, std::min(threads_, tasks.size()));
     for (size_t t = 0; t < threads; ++t) {
       packers.push_back(std::make_unique<BlockDeflater>(archive, DirectoryOf(archive_path.host),
-                                                        temporary_prefix_));
+                                                        temporary_prefix_, before_open_));
     }
     ForEachOnThreads(threads, tasks.size(), [&](size_t worker, size_t k) {
       const Task& task = tasks[k];
-      if (task.whole) {
-        packers[worker]->KeepOrPack(*dir, files[task.file], older[task.file], packed[task.file]);
-      } else {
-        blocks[task.file][task.offset / kBlock] =
-            packers[worker]->PackBlock(*dir, files[task.file], task.offset, task.end);
+      try {
+        if (task.whole) {
+          packers[worker]->KeepOrPack(*dir, files[task.file], older[task.file], packed[task.file]);
+        } else {
+          blocks[task.file][task.offset / kBlock] =
+              packers[worker]->PackBlock(*dir, files[task.file], task.offset, task.end);
+        }
+      } catch (FileChanged& change) {
+        task_changes[k] = std::move(change.left_out);
       }
     });
+    for (size_t k = 0; k < tasks.size(); ++k) {
+      if (task_changes[k] && !file_changes[tasks[k].file]) {
+        file_changes[tasks[k].file] = std::move(task_changes[k]);
+      }
+    }
     // A file whose blocks do not join up (one that others follow came out
     // short, or one of them ends the stream: the file shrank while it was
     // read) is deflated again, whole, as it is now.
     for (size_t i = 0; i < files.size(); ++i) {
-      if (blocks[i].empty()) continue;
+      if (blocks[i].empty() || file_changes[i]) continue;
       bool joined = true;
       for (size_t b = 0; b < blocks[i].size(); ++b) {
         const bool last = b + 1 == blocks[i].size();
@@ -570,7 +592,11 @@ ArchiveResult ZipArchiver::AddMatching(const std::string& archive, const std::st
       if (joined) {
         for (const Block& block : blocks[i]) packed[i].Add(block);
       } else {
-        packers[0]->PackWhole(*dir, files[i], packed[i]);
+        try {
+          packers[0]->PackWhole(*dir, files[i], packed[i]);
+        } catch (FileChanged& change) {
+          file_changes[i] = std::move(change.left_out);
+        }
       }
       blocks[i].clear();
     }
@@ -579,12 +605,22 @@ ArchiveResult ZipArchiver::AddMatching(const std::string& archive, const std::st
     throw;
   }
 
-  for (const PackedFile& file : packed) {
-    archive_permissions->group_and_others &= file.group_and_others;
+  // What a file left out granted does not count: its bytes are not in the
+  // archive.
+  for (size_t i = 0; i < files.size(); ++i) {
+    if (!file_changes[i]) archive_permissions->group_and_others &= packed[i].group_and_others;
   }
 
+  std::set<zip_int64_t> replaced;  // the older entries that files replaced
+  std::vector<LeftOutEntry> changed_files;
+  std::vector<zip_int64_t> changed_target;
   for (size_t i = 0; i < files.size(); ++i) {
     const std::string& name = files[i].name;
+    if (file_changes[i]) {
+      changed_files.push_back(std::move(*file_changes[i]));
+      changed_target.push_back(target[i]);
+      continue;
+    }
     if (packed[i].kept) {
       result.added.push_back({name, packed[i].size, false, true});
       continue;
@@ -601,6 +637,7 @@ ArchiveResult ZipArchiver::AddMatching(const std::string& archive, const std::st
       rename = index >= 0;
     }
     if (index >= 0) {
+      replaced.insert(index);
       if (zip_file_replace(zip, static_cast<zip_uint64_t>(index), source, 0) != 0) {
         zip_source_free(source);
         FailZip(zip, archive, "add to");
@@ -615,6 +652,20 @@ ArchiveResult ZipArchiver::AddMatching(const std::string& archive, const std::st
     changed = true;
     result.added.push_back({name, size, index >= 0, false});
   }
+  // A file left out leaves the older archive's entry of its name as it was,
+  // unless another file of that name in another case replaced it.  The
+  // files left out go in the order of their names, as the listing found
+  // them.
+  for (size_t k = 0; k < files_left_out.size(); ++k) {
+    files_left_out[k].older_kept =
+        left_out_target[k] >= 0 && replaced.count(left_out_target[k]) == 0;
+  }
+  for (size_t k = 0; k < changed_files.size(); ++k) {
+    changed_files[k].older_kept = changed_target[k] >= 0 && replaced.count(changed_target[k]) == 0;
+  }
+  std::merge(files_left_out.begin(), files_left_out.end(), changed_files.begin(),
+             changed_files.end(), std::back_inserter(result.left_out),
+             [](const LeftOutEntry& a, const LeftOutEntry& b) { return a.name < b.name; });
   if (!changed) {
     // Every entry is as it was: the archive stays as it is, the same file
     // with its time, and only its mode narrows when a file it holds has

@@ -5,7 +5,9 @@
 
 #include <cstddef>
 #include <string>
+#include <utility>
 
+#include "platform/archive_listing.h"
 #include "platform/archiver.h"
 #include "platform/environment.h"
 
@@ -24,12 +26,21 @@ namespace vestran {
 // is.  The entries are the same whatever the number of threads.  A file
 // that the older archive holds with its size, time and CRC-32 is only read
 // for its CRC, and its entry stays as it is.
+//
+// A file that is gone, replaced or no longer a regular file when one of its
+// reads opens it is left out (LeftOutEntry), and the archive is written
+// without it, keeping the older archive's entry of its name.
 class ZipArchiver : public Archiver {
  public:
   ZipArchiver(const Environment& env, std::string temporary_prefix);
   ArchiveResult AddMatching(const std::string& archive, const std::string& dos_pattern) override;
 
   size_t threads() const { return threads_; }
+
+  // For tests: `hook` is called before every open of a file to read it
+  // (block_deflate.h), on the thread that reads it, so that the file can be
+  // changed at a chosen moment.
+  void SetBeforeOpenForTesting(BeforeOpen hook) { before_open_ = std::move(hook); }
 
  private:
   void HandOverWarning(ArchiveResult& result);
@@ -38,6 +49,7 @@ class ZipArchiver : public Archiver {
   const std::string temporary_prefix_;
   size_t threads_ = 1;
   std::string warning_;  // until the first result carries it
+  BeforeOpen before_open_;
 };
 
 }  // namespace vestran

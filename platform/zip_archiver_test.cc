@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <map>
+#include <optional>
 #include <set>
 #include <thread>
 
@@ -349,6 +350,41 @@ TEST_F(ZipArchiverTest, LinksOfOtherAccountsAreLeftOut) {
   }
 }
 
+// A file left out keeps the older archive's entry of its name as it was,
+// and says so; unless a file whose name differs only in case replaced that
+// entry.
+TEST_F(ZipArchiverTest, FileLeftOutKeepsItsOlderEntry) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to give links away";
+  struct Case {
+    const char* what;
+    std::vector<std::string> files;  // regular files beside the planted link
+    std::map<std::string, std::string> expected;
+  };
+  const Case cases[] = {
+      {"alone", {}, {{"GENERAL.MSG", "last night's"}, {"OLD.TXT", "old"}}},
+      {"beside a file of its name in another case",
+       {"general.msg"},
+       {{"general.msg", "tonight's"}, {"OLD.TXT", "old"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    root_.Remove("DATA");
+    ASSERT_EQ(::mkdir(root_.Path("DATA").c_str(), 0755), 0);
+    WriteArchive("KORVDATA.ZAR", {{"GENERAL.MSG", "last night's"}, {"OLD.TXT", "old"}});
+    for (const std::string& name : c.files) root_.Write("DATA/" + name, "tonight's");
+    const std::string link = root_.Path("DATA/GENERAL.MSG");
+    ASSERT_EQ(::symlink("/etc/shadow", link.c_str()), 0);
+    ASSERT_EQ(::lchown(link.c_str(), 65534, 65534), 0);
+
+    const ArchiveResult result = archiver_.AddMatching("C:\\KORVDATA.ZAR", "C:\\DATA\\*.*");
+
+    ASSERT_EQ(result.left_out.size(), 1u);
+    EXPECT_EQ(result.left_out[0].name, "GENERAL.MSG");
+    EXPECT_EQ(result.left_out[0].older_kept, c.files.empty());
+    EXPECT_EQ(ReadArchive("KORVDATA.ZAR"), c.expected);
+  }
+}
+
 // What is not a regular file is passed over without a word, and without
 // being opened: a FIFO would otherwise hang the run.
 TEST_F(ZipArchiverTest, WhatIsNoRegularFileIsPassedOver) {
@@ -408,6 +444,7 @@ TEST_F(ZipArchiverTest, NamesDosCannotHoldAreLeftOutAndRemoved) {
     EXPECT_EQ(entry.reason, LeftOutEntry::Reason::kNameDosCannotHold) << entry.name;
     EXPECT_EQ(entry.cause, "a name that DOS cannot hold") << entry.name;
     EXPECT_EQ(entry.removed, entry.host.empty()) << entry.name;
+    EXPECT_FALSE(entry.older_kept) << entry.name;
     left_out.push_back((entry.removed ? "removed " : "left out ") + entry.name);
   }
   std::vector<std::string> sorted_files;
@@ -748,6 +785,182 @@ TEST_F(ZipArchiverTest, FileChangingWhileReadNeverGivesABrokenEntry) {
   stop = true;
   writer.join();
   EXPECT_FALSE(sizes.empty());
+}
+
+// A file that the BBS or the mailer takes away, renames another over, or
+// turns into what is no regular file while it is archived (before its
+// first read, between its blocks, when it is read again whole or for its
+// CRC) is left out, saying why; the older archive's entry of its name stays
+// as it was, the other files are archived, and the archive fails not.  A
+// link found in its place is never followed.  One thread, so that the
+// reads come in the order of the blocks; the change is made before the
+// file's open number `at`.
+TEST_F(ZipArchiverTest, FileThatChangesKindWhileReadIsLeftOutAndTheRestWritten) {
+  using Reason = LeftOutEntry::Reason;
+  enum class Change {
+    kRemove,         // unlinked
+    kRenameOver,     // another file renamed over it
+    kLinkToSecret,   // a link of the running user's to a file outside
+    kPlantedLink,    // a link of another account's to the same file
+    kDirectory,      // removed and a directory made in its place
+    kFifo,           // a FIFO renamed over it
+    kShrink,         // cut short in place, so that its blocks do not join
+    kTargetInPlace,  // the file its link led to renamed in the link's place
+  };
+  enum class Older {
+    kNone,       // no older archive
+    kOther,      // one with other bytes under the file's name
+    kSameBytes,  // one made of these very files: the entries are kept
+  };
+  struct Step {
+    int at;
+    Change change;
+  };
+  // What the archiver says of the file left out.
+  struct Why {
+    Reason reason;
+    std::string cause;
+  };
+  struct Case {
+    const char* what;
+    bool via_link;  // AREA.MSG is the running user's link to OUTSIDE/AREA
+    Older older;
+    std::vector<Step> steps;
+    std::optional<Why> left_out;  // none: the file is archived after all
+  };
+  using enum Change;
+  using enum Older;
+  const Why kGone{Reason::kGoneWhileRead, "gone while it was read"};
+  const Why kReplaced{Reason::kReplacedWhileRead, "replaced by another file while it was read"};
+  const std::string not_regular = "no longer a regular file while it was read";
+  const Why kNowLink{Reason::kNoLongerRegularFile, not_regular + " (now a symbolic link)"};
+  const Why kNowDirectory{Reason::kNoLongerRegularFile, not_regular + " (now a directory)"};
+  const Why kNowFifo{Reason::kNoLongerRegularFile, not_regular + " (now a FIFO)"};
+  const Why kPlanted{Reason::kLinkOfAnotherOwner, "a symbolic link owned by " + OwnerName(65534)};
+  const Case cases[] = {
+      {"gone before it is read", false, kNone, {{1, kRemove}}, kGone},
+      {"gone after its first block", false, kOther, {{2, kRemove}}, kGone},
+      {"renamed over before its last block", false, kOther, {{3, kRenameOver}}, kReplaced},
+      {"a link swapped in before it is read", false, kNone, {{1, kLinkToSecret}}, kNowLink},
+      {"a link swapped in after its first block", false, kOther, {{2, kLinkToSecret}}, kNowLink},
+      {"a directory in its place", false, kNone, {{2, kDirectory}}, kNowDirectory},
+      {"a FIFO renamed over it", false, kOther, {{3, kFifo}}, kNowFifo},
+      {"shrunk, then gone when read whole", false, kOther, {{1, kShrink}, {4, kRemove}}, kGone},
+      {"gone when read for its CRC", false, kSameBytes, {{1, kRemove}}, kGone},
+      {"renamed over when read for its CRC", false, kSameBytes, {{1, kRenameOver}}, kReplaced},
+      {"its link removed", true, kOther, {{2, kRemove}}, kGone},
+      {"its link pointed elsewhere", true, kOther, {{2, kLinkToSecret}}, kReplaced},
+      {"its link swapped for another account's", true, kOther, {{2, kPlantedLink}}, kPlanted},
+      {"its link replaced by the file it led to", true, kNone, {{2, kTargetInPlace}}, {}},
+  };
+  const std::string secret = "not for the archive";
+  const std::string area = Noise((2 << 20) + 4096, 21);  // three blocks
+  const std::string renamed = MailText(30000, 22);
+  MapEnvironment env;
+  env.Set("VESTRAN_DRIVE_C", root_.path());
+  env.Set("VESTRAN_THREADS", "1");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.steps[0].change == kPlantedLink && ::geteuid() != 0) continue;
+    root_.Remove("DATA");
+    root_.Remove("OUTSIDE");
+    ::unlink(root_.Path("KORVDATA.ZAR").c_str());
+    ASSERT_EQ(::mkdir(root_.Path("DATA").c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir(root_.Path("OUTSIDE").c_str(), 0700), 0);
+    root_.Write("OUTSIDE/SECRET", secret);
+    root_.Write("DATA/Users.dat", "users");
+    const std::string file = root_.Path("DATA/AREA.MSG");
+    if (c.via_link) {
+      root_.Write("OUTSIDE/AREA", area);
+      ASSERT_EQ(::symlink(root_.Path("OUTSIDE/AREA").c_str(), file.c_str()), 0);
+    } else {
+      root_.Write("DATA/AREA.MSG", area);
+    }
+    ZipArchiver archiver(env, ".vestran-tmp-");
+    if (c.older == kOther) {
+      WriteArchive("KORVDATA.ZAR", {{"AREA.MSG", "last night's area"}, {"OLD.TXT", "old"}});
+    } else if (c.older == kSameBytes) {
+      archiver.AddMatching("C:\\KORVDATA.ZAR", "C:\\DATA\\*.*");
+    }
+    const std::string before = root_.Read("KORVDATA.ZAR");
+    // What was made as `scratch` (`made` is 0) takes the file's place by a
+    // rename, as the BBS and the mailer replace their files.
+    const std::string scratch = root_.Path("DATA/.swap");
+    auto swap_in = [&](int made) {
+      ASSERT_EQ(made, 0);
+      ASSERT_EQ(::rename(scratch.c_str(), file.c_str()), 0);
+    };
+    int opens = 0;
+    archiver.SetBeforeOpenForTesting([&](const std::string& name, uint64_t) {
+      if (name != "AREA.MSG") return;
+      ++opens;
+      for (const Step& step : c.steps) {
+        if (step.at != opens) continue;
+        switch (step.change) {
+          case kRemove:
+            ASSERT_EQ(::unlink(file.c_str()), 0);
+            break;
+          case kRenameOver:
+            root_.Write("DATA/.swap", renamed);
+            swap_in(0);
+            break;
+          case kLinkToSecret:
+            swap_in(::symlink(root_.Path("OUTSIDE/SECRET").c_str(), scratch.c_str()));
+            break;
+          case kPlantedLink:
+            swap_in(::symlink(root_.Path("OUTSIDE/AREA").c_str(), scratch.c_str()) == 0
+                        ? ::lchown(scratch.c_str(), 65534, 65534)
+                        : -1);
+            break;
+          case kDirectory:
+            ASSERT_EQ(::unlink(file.c_str()), 0);
+            ASSERT_EQ(::mkdir(file.c_str(), 0755), 0);
+            break;
+          case kFifo:
+            swap_in(::mkfifo(scratch.c_str(), 0666));
+            break;
+          case kShrink:
+            ASSERT_EQ(::truncate(file.c_str(), 1500000), 0);
+            break;
+          case kTargetInPlace:
+            ASSERT_EQ(::rename(root_.Path("OUTSIDE/AREA").c_str(), file.c_str()), 0);
+            break;
+        }
+      }
+    });
+
+    const ArchiveResult result = archiver.AddMatching("C:\\KORVDATA.ZAR", "C:\\DATA\\*.*");
+
+    EXPECT_GE(opens, c.steps.back().at);
+    std::map<std::string, std::string> expected = {{"Users.dat", "users"}};
+    if (c.older == kOther) {
+      expected["AREA.MSG"] = "last night's area";
+      expected["OLD.TXT"] = "old";
+    }
+    if (c.older == kSameBytes || !c.left_out) expected["AREA.MSG"] = area;
+    EXPECT_EQ(ReadArchive("KORVDATA.ZAR"), expected);
+    std::vector<std::string> added;
+    for (const ArchivedFile& archived : result.added) added.push_back(archived.name);
+    if (!c.left_out) {
+      EXPECT_TRUE(result.left_out.empty());
+      EXPECT_EQ(added, (std::vector<std::string>{"AREA.MSG", "Users.dat"}));
+    } else {
+      EXPECT_EQ(added, std::vector<std::string>{"Users.dat"});
+      ASSERT_EQ(result.left_out.size(), 1u);
+      const LeftOutEntry& out = result.left_out[0];
+      EXPECT_EQ(out.reason, c.left_out->reason);
+      EXPECT_EQ(out.name, "AREA.MSG");
+      EXPECT_EQ(out.host, file);
+      EXPECT_EQ(out.cause, c.left_out->cause);
+      EXPECT_FALSE(out.removed);
+      EXPECT_EQ(out.older_kept, c.older != kNone);
+    }
+    // Where every other entry was kept, the archive is not written again.
+    if (c.older == kSameBytes) {
+      EXPECT_TRUE(root_.Read("KORVDATA.ZAR") == before);
+    }
+    EXPECT_EQ(root_.Entries(), (std::set<std::string>{"DATA", "KORVDATA.ZAR", "OUTSIDE"}));
+  }
 }
 
 // VESTRAN_THREADS that says no number is reported once, and the backup

@@ -1,9 +1,11 @@
 // The nightly backup (-BK) with the built-in archiver over nights that
 // change little: entries kept as they are, archives left alone when nothing
 // changed, the files deflated on several threads with the same result as
-// on one, and a run killed while it compresses.
+// on one, a run killed while it compresses, and files swapped for others
+// while they are read.
 #include <dirent.h>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -15,7 +17,11 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <iterator>
+#include <map>
 #include <set>
+#include <sstream>
+#include <stop_token>
 #include <string>
 #include <thread>
 #include <vector>
@@ -245,6 +251,128 @@ TEST_F(BackupNightsTest, KillDuringCompressionLeavesLastNightsArchive) {
   EXPECT_EQ(Names(tree_.work()), before);
   EXPECT_NE(ReportOf(tree_.Read("Back.log"), "KORVMSGS.ZAR").find("  Updating: AREA7.MSG"),
             std::string::npos);
+}
+
+// Writes `bytes` as a new file at `path`, whole, with a descriptor that
+// the programs started meanwhile do not inherit.
+void WriteWhole(const std::string& path, const std::string& bytes) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  ASSERT_GE(fd, 0) << path;
+  EXPECT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  ::close(fd);
+}
+
+// The BBS and the mailer rename new copies over their message files, take
+// them away and put them back, while the backup reads them; a FIFO and
+// (as root) another account's link take a file's place for a moment.  No
+// night fails: every archive is written, a file that changed while it was
+// read is left out with a line in Back.log and one on standard error, and
+// no archive holds anything but whole copies of the files, never a link's
+// target.
+TEST_F(BackupNightsTest, FilesSwappedWhileReadAreLeftOutAndNoNightFails) {
+  const bool can_plant = ::geteuid() == 0;
+  const std::string secret = tree_.root() + "/secret";
+  WriteWhole(secret, "not for the archive");
+  const std::string dir = tree_.Path("C:\\RG\\MSGS\\");  // with its closing "/"
+  // Two whole copies of each file, of two blocks or of one, the first in
+  // place when the nights begin.
+  const std::map<std::string, std::vector<std::string>> copies = {
+      {"GENERAL.HDR", {Noise(1200000, 31), Noise(1100000, 32)}},
+      {"GENERAL.MSG", {Noise(1100000, 33), MailText(150000, 34)}},
+      {"LOCAL.MSG", {MailText(40000, 35), MailText(30000, 36)}},
+  };
+  for (const auto& [name, bytes] : copies) WriteWhole(dir + name, bytes[0]);
+  // Stopped and joined however the test ends.
+  std::jthread racer([&](std::stop_token stop) {
+    const std::string scratch = tree_.root() + "/swap";
+    for (size_t k = 0; !stop.stop_requested(); ++k) {
+      auto named = copies.begin();
+      std::advance(named, static_cast<long>(k % copies.size()));
+      const std::string file = dir + named->first;
+      const std::string& bytes = named->second[(k / copies.size()) % 2];
+      switch ((k / copies.size()) % (can_plant ? 4 : 3)) {
+        case 0:  // a new copy renamed over it
+          break;
+        case 1:  // taken away for a moment
+          ::unlink(file.c_str());
+          break;
+        case 2:  // a FIFO in its place for a moment
+          if (::mkfifo(scratch.c_str(), 0644) == 0) ::rename(scratch.c_str(), file.c_str());
+          break;
+        case 3:  // another account's link in its place for a moment
+          if (::symlink(secret.c_str(), scratch.c_str()) == 0 &&
+              ::lchown(scratch.c_str(), 65534, 65534) == 0) {
+            ::rename(scratch.c_str(), file.c_str());
+          }
+          break;
+      }
+      ::unlink(scratch.c_str());
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+      WriteWhole(scratch, bytes);
+      ::rename(scratch.c_str(), file.c_str());
+    }
+  });
+
+  // Whether `text` is "NAME: WHY" for a file of `copies`, with a cause of
+  // a file that changed (or a link planted before the listing), and the
+  // note that the archive keeps the file's older copy, or not.
+  const passwd* nobody = ::getpwuid(65534);
+  const std::set<std::string> causes = {
+      "gone while it was read",
+      "replaced by another file while it was read",
+      "no longer a regular file while it was read (now a symbolic link)",
+      "no longer a regular file while it was read (now a FIFO)",
+      "a symbolic link owned by " +
+          (nobody != nullptr ? std::string(nobody->pw_name) + " (uid 65534)" : "uid 65534") +
+          "; only links made by you or by the directory's owner are followed",
+  };
+  auto names_a_change = [&](const std::string& text) {
+    const size_t colon = text.find(": ");
+    if (colon == std::string::npos || copies.count(text.substr(0, colon)) == 0) return false;
+    std::string cause = text.substr(colon + 2);
+    const std::string kept = "; KORVMSGS.ZAR keeps its older copy";
+    if (cause.size() > kept.size() && cause.ends_with(kept))
+      cause.resize(cause.size() - kept.size());
+    return causes.count(cause) == 1;
+  };
+  int nights = 0;
+  int left_out = 0;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  while (std::chrono::steady_clock::now() < until) {
+    ++nights;
+    SCOPED_TRACE(nights);
+    RunResult run = tree_.RunVestran({"-BK", "BULL1", "C:\\RG\\"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string report = ReportOf(tree_.Read("Back.log"), "KORVMSGS.ZAR");
+    ASSERT_EQ(report.find("Error"), std::string::npos) << report;
+    std::istringstream lines(report), errors(run.err);
+    int reported = 0;
+    for (std::string line; std::getline(lines, line);) {
+      const std::string start = "  Left out: ";
+      if (line.rfind(start, 0) != 0) continue;
+      ++reported;
+      line.pop_back();  // the CR
+      EXPECT_TRUE(names_a_change(line.substr(start.size()))) << line;
+    }
+    int told = 0;
+    const std::string error_start = "vestran: left out of KORVMSGS.ZAR: " + dir;
+    for (std::string line; std::getline(errors, line); ++told) {
+      EXPECT_TRUE(line.rfind(error_start, 0) == 0 &&
+                  names_a_change(line.substr(error_start.size())))
+          << line;
+    }
+    EXPECT_EQ(told, reported) << run.err << report;
+    left_out += reported;
+    for (const auto& [name, bytes] : ReadZipEntries(tree_.Path("KORVMSGS.ZAR"))) {
+      if (copies.count(name) == 0) continue;
+      const std::vector<std::string>& whole = copies.at(name);
+      EXPECT_TRUE(bytes == whole[0] || bytes == whole[1])
+          << name << " holds " << bytes.size() << " bytes of no copy";
+    }
+  }
+  RecordProperty("nights", nights);
+  RecordProperty("left_out", left_out);
+  EXPECT_GT(left_out, 0) << "in " << nights << " nights, no file changed while it was read";
 }
 
 }  // namespace
