@@ -63,7 +63,7 @@ std::set<std::string> ColourBefore(const std::string& out, const std::string& te
 TEST(TerminalE2eTest, StatusScreenIsDrawnAndTheColoursAreReset) {
   Tree tree;
   WriteStandardBbs(tree);
-  RunResult run = tree.RunOnTerminal(VESTRAN_BIN, {"-X", "BULL1", "C:\\RG\\"});
+  RunResult run = tree.RunOnTerminal(VESTRAN_BIN, {"-I", "BULL1", "C:\\RG\\"});
 
   EXPECT_EQ(run.status, 0);
   EXPECT_TRUE(IsUtf8(run.out));
@@ -95,7 +95,7 @@ TEST(TerminalE2eTest, ErrorBoxRingsTheBell) {
   tree.Remove("Vestran.tpl");
   RunResult run = tree.RunOnTerminal(VESTRAN_BIN, {"-L", "BULL1", "C:\\RG\\"});
 
-  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.status, 78);
   EXPECT_NE(run.out.find('\a'), std::string::npos);
   EXPECT_NE(run.out.find("VESTRAN.TPL"), std::string::npos);
   EXPECT_EQ(run.out.find("VESTRAN.TPL missing \r\n"), std::string::npos)
