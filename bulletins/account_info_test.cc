@@ -15,23 +15,8 @@ namespace bytes = testing::bulletin_bytes;
 
 constexpr char kBulletinFile[] = "C:\\RG\\TEXT\\BULL1.ASC";
 
-const std::string kScreen =
-    "%CL\r\n" + bytes::kBanner + bytes::kRule +
-    bytes::Title(bytes::kAccountInfoTitle, "The Test Board") + bytes::kRule +
-    " \r\n"
-    "|15 |08\xFE|15 Account Registered to : |12%RN\r\n"
-    "|15 |08\xFE|15 Account Security : |12%SL\r\n"
-    "|15 |08\xFE|15 Account Expires in |12%EX|15 Days.\r\n"
-    "|12 |08\xFE|15 Date of Expiration|12 |15:|12 %ED.\r\n"
-    " \r\n"
-    "|15 |08\xFE|15 You called a total of |12%TC|15 times.\r\n"
-    " |08\xFE|15 You last called on : |12%LC\r\n"
-    "|15 |08\xFE|15 You have Download a total of |12%DL|15 files totaling |12%DK|15k\r\n"
-    " |08\xFE|15 You have |12%CR|15 credits left\r\n"
-    " \r\n" +
-    bytes::kRule;
-
-const std::string kLogLine = "\xFE User Information Generated!\r\n";
+const std::string kScreen = bytes::AccountInfoScreen("The Test Board");
+const std::string& kLogLine = bytes::kAccountInfoLog;
 
 TEST(AccountInfoTest, WritesTheFixedScreenTwiceWhenAskedTwice) {
   FakeBbs bbs;

@@ -94,7 +94,7 @@ const ErrorBox kNoCommandLine = {kPanelColumn,
                                   {14, "VESTRAN.DOC for details on the"},
                                   {15, "command line."}},
                                  nullptr,
-                                 0};
+                                 kExitUsage};
 
 const ErrorBox kMissingTemplate = {kPanelColumn,
                                    kWhite,
@@ -105,7 +105,7 @@ const ErrorBox kMissingTemplate = {kPanelColumn,
                                     {12, "is in the same directory as"},
                                     {13, "VESTRAN.EXE is in"}},
                                    &kErrorBeep,
-                                   0};
+                                   kExitConfig};
 
 const ErrorBox kFrontDoorSettings = {kPanelColumn,
                                      kWhite,
@@ -114,7 +114,7 @@ const ErrorBox kFrontDoorSettings = {kPanelColumn,
                                       {10, "Pleae run the setup program to"},
                                       {11, "setup this function *FD IN/OUTBOUND MAIL"}},
                                      &kErrorBeep,
-                                     0};
+                                     kExitConfig};
 
 const ErrorBox kBonusSettings = {kPanelColumn,
                                  kWhite,
@@ -123,7 +123,7 @@ const ErrorBox kBonusSettings = {kPanelColumn,
                                   {10, "Please Run the setup program to"},
                                   {11, "setup this function *RANDOM BONUS*"}},
                                  &kErrorBeep,
-                                 0};
+                                 kExitConfig};
 
 const ErrorBox kQuoteFile = {kPanelColumn,
                              kWhite,
@@ -133,7 +133,7 @@ const ErrorBox kQuoteFile = {kPanelColumn,
                               {11, "file is in the same directory"},
                               {12, "as your VESTRAN program   "}},
                              &kErrorBeep,
-                             0};
+                             kExitConfig};
 
 const ErrorBox kRankingSettings = {6,
                                    kWhite,
@@ -143,7 +143,7 @@ const ErrorBox kRankingSettings = {6,
                                     {15, "setup program to setup"},
                                     {16, "the Plevorin."}},
                                    &kErrorBeep,
-                                   0};
+                                   kExitConfig};
 
 }  // namespace boxes
 

@@ -122,12 +122,12 @@ TEST(ErrorBoxTest, EveryBoxAsTheSysopSeesIt) {
       {"missing Renegade.dat", boxes::kMissingRenegadeDat, RenegadeDatBox(), alarm, 1},
       {"missing Renegade.dat, few arguments", boxes::kMissingRenegadeDatNoArgs, RenegadeDatBox(),
        beep, 1},
-      {"no command line", boxes::kNoCommandLine, CommandLineBox(), {}, 0},
-      {"missing template", boxes::kMissingTemplate, TemplateBox(), beep, 0},
-      {"FrontDoor settings", boxes::kFrontDoorSettings, FrontDoorSettingsBox(), beep, 0},
-      {"bonus settings", boxes::kBonusSettings, BonusSettingsBox(), beep, 0},
-      {"quote file", boxes::kQuoteFile, QuoteFileBox(), beep, 0},
-      {"ranking settings", boxes::kRankingSettings, RankingSettingsBox(), beep, 0},
+      {"no command line", boxes::kNoCommandLine, CommandLineBox(), {}, 64},
+      {"missing template", boxes::kMissingTemplate, TemplateBox(), beep, 78},
+      {"FrontDoor settings", boxes::kFrontDoorSettings, FrontDoorSettingsBox(), beep, 78},
+      {"bonus settings", boxes::kBonusSettings, BonusSettingsBox(), beep, 78},
+      {"quote file", boxes::kQuoteFile, QuoteFileBox(), beep, 78},
+      {"ranking settings", boxes::kRankingSettings, RankingSettingsBox(), beep, 78},
   };
   for (const Case& c : cases) {
     for (bool terminal : {false, true}) {

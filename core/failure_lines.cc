@@ -56,8 +56,9 @@ std::string LineAfterUnreadableFile(RunContext& ctx, const std::string& dos_name
   if (diagnosis.file_missing && !hint_when_missing.empty()) {
     diagnosis.cause += "; " + hint_when_missing;
   }
+  // The box names the DOS program's files; the manual is this one's.
   return DiagnosticLine(kProgram, "cannot read " + Cp437ToUtf8(dos_name), diagnosis.linux_path,
-                        diagnosis.cause);
+                        diagnosis.cause + "; see man vestran");
 }
 
 std::string LineAfterMissingConfig(RunContext& ctx) {

@@ -20,7 +20,7 @@ std::string LineAfterRunError(RunContext& ctx, const RunError& error);
 
 // After a box shown because `dos_name` cannot be opened for reading.
 // `hint_when_missing` follows the cause ("; " between) when the file is
-// not there.
+// not there, and "see man vestran" ends the line.
 std::string LineAfterUnreadableFile(RunContext& ctx, const std::string& dos_name,
                                     const std::string& hint_when_missing = "");
 

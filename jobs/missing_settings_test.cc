@@ -89,9 +89,10 @@ TEST(MissingSettingsTest, EachJobLogsShowsItsBoxAndTouchesNothingElse) {
        "[VESTRAN 1.8\xE1   ] Started on 08/15/94 @ >> Error << - Vestran.dat not found\r\n"
        "09:05:03\r\n",
        testing::QuoteFileBox(),
-       0,
+       78,
        beep,
-       "vestran: cannot read Vestran.dat: Vestran.dat: cannot be opened for reading",
+       "vestran: cannot read Vestran.dat: Vestran.dat: cannot be opened for reading; see man "
+       "vestran",
        {log_change},
        {"Vestran.qts", "BULL1"}},
       // The bulletin is opened before the check, and stays empty.
@@ -103,9 +104,9 @@ TEST(MissingSettingsTest, EachJobLogsShowsItsBoxAndTouchesNothingElse) {
        "Run Setup.exe to correct this error.\r\n"
        "09:05:03\r\n",
        testing::FrontDoorSettingsBox(),
-       0,
+       78,
        beep,
-       "vestran: cannot read Fdnet.dat: Fdnet.dat: cannot be opened for reading",
+       "vestran: cannot read Fdnet.dat: Fdnet.dat: cannot be opened for reading; see man vestran",
        {"append " + kBulletin, log_change},
        {"Color.dat"}},
       {"bonus",
@@ -117,9 +118,10 @@ TEST(MissingSettingsTest, EachJobLogsShowsItsBoxAndTouchesNothingElse) {
        "Random User Bonus - Module\r\n"
        "09:05:03\r\n",
        testing::BonusSettingsBox(),
-       0,
+       78,
        beep,
-       "vestran: cannot read RandUset.Dat: RandUset.Dat: cannot be opened for reading",
+       "vestran: cannot read RandUset.Dat: RandUset.Dat: cannot be opened for reading; see man "
+       "vestran",
        {log_change},
        {"Laston.dat", "Users.dat", "StoreNam", "Test.Dat", "BULL1"}},
       // No log entry, and the box stands over the job list.
@@ -129,9 +131,10 @@ TEST(MissingSettingsTest, EachJobLogsShowsItsBoxAndTouchesNothingElse) {
        "Plevorin.cfg",
        "",
        testing::RankingSettingsBox(),
-       0,
+       78,
        beep,
-       "vestran: cannot read Plevorin.Cfg: Plevorin.Cfg: cannot be opened for reading",
+       "vestran: cannot read Plevorin.Cfg: Plevorin.Cfg: cannot be opened for reading; see man "
+       "vestran",
        {},
        {"Users.dat", "Users.Bak", "KEB.DAT"}},
   };

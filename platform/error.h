@@ -77,7 +77,8 @@ class ProgramExit {
 };
 
 // The exit statuses from sysexits.h, so that cron and systemd can tell them
-// from the run-time errors.  A run that refuses to start: the BBS's data is
+// from the run-time errors.  A command line that asks for no job (64).  A
+// run that refuses to start: the BBS's data is
 // of a kind the run must not change (65), the run must wait for another one
 // (75: try again later), it lacks a permission it needs (77).  A run that
 // went on to its end but left work undone that a job promised (an archive
@@ -86,6 +87,7 @@ class ProgramExit {
 // A check run (vestran --check) ends with 78 when the run would not find
 // everything it needs: a file, a directory or a setting is wrong.
 enum RefusalStatus : int {
+  kExitUsage = 64,
   kExitDataError = 65,
   kExitCantCreate = 73,
   kExitTryLater = 75,

@@ -23,6 +23,7 @@
 #include "settings/network_list.h"
 #include "settings/rank_table.h"
 #include "settings/value_reader.h"
+#include "vestran/command_line.h"
 #include "vestran/startup.h"
 
 namespace vestran {
@@ -850,10 +851,23 @@ int RunCheck(const std::vector<std::string>& args, Platform& platform, Streams& 
     out.WriteOutput(std::string(kProgram) +
                     " --check: needs the run's command line: vestran --check SWITCH... "
                     "BASENAME BBSDIR\n");
-    return kExitConfig;
+    return kExitUsage;
   }
   RunContext ctx(platform);
   SplitCommandLine(args, ctx);
+  // The run would say the same of the arguments, and refuse a command line
+  // that asks for no job before it looks at any file.
+  for (const std::string& line : NotASwitchLines(args)) out.WriteError(line + "\n");
+  bool asks_for_job = false;
+  for (const std::string& slot : ctx.option_slots) {
+    for (const JobChecks& job : kJobChecks) {
+      asks_for_job = asks_for_job || slot == job.upper_switch || slot == job.lower_switch;
+    }
+  }
+  if (!asks_for_job) {
+    out.WriteError(NoJobLine() + "\n");
+    return kExitUsage;
+  }
   Checker check(ctx);
   const bool config_read = CheckStartUp(ctx, check, RewritesUserFile(ctx));
   const ConfigRecord* config = config_read ? &ctx.config : nullptr;

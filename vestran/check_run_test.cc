@@ -343,8 +343,12 @@ TEST(CheckRunTest, AFileOfSeveralJobsHasOneLineWithTheStrictestNeed) {
 
 TEST(CheckRunTest, OnlyTheAskedJobsFilesAreListed) {
   CheckedBbs bbs;
-  // Lower-case switches start jobs too; an unknown one is ignored.
+  // Lower-case switches start jobs too; an unknown one is ignored, with
+  // the line the run would give it.
   EXPECT_EQ(bbs.Check({"-q", "-X", "BULL1", "C:\\RG\\"}), 0) << bbs.out.output;
+  EXPECT_EQ(bbs.out.error,
+            "vestran: -X is not a switch, ignored; the switches are -L -S -Q -I -R -M -BK -B "
+            "-F\n");
   EXPECT_NE(bbs.LineOf("Vestran.qts"), "");
   EXPECT_EQ(bbs.LineOf(kUsers), "");
   EXPECT_EQ(bbs.LineOf("Fdnet.dat"), "");
@@ -361,11 +365,24 @@ TEST(CheckRunTest, AMissingRenegadeDatLeavesItsNamesUnchecked) {
             std::string::npos);
 }
 
+// A usage error, as every command line that asks for no run (64).
 TEST(CheckRunTest, TooShortACommandLineIsNoCheck) {
   CheckedBbs bbs;
-  EXPECT_EQ(bbs.Check({"BULL1", "C:\\RG\\"}), kExitConfig);
+  EXPECT_EQ(bbs.Check({"BULL1", "C:\\RG\\"}), kExitUsage);
   EXPECT_NE(bbs.out.output.find("vestran --check SWITCH... BASENAME BBSDIR"), std::string::npos);
   EXPECT_EQ(bbs.fs.changes(), std::vector<std::string>());
+}
+
+// As the run, the check refuses a command line that asks for no job: no
+// file is listed.
+TEST(CheckRunTest, ACommandLineWithoutAJobIsNoCheck) {
+  CheckedBbs bbs;
+  EXPECT_EQ(bbs.Check({"-Bk", "BULL1", "C:\\RG\\"}), 64);
+  EXPECT_EQ(bbs.out.output, "");
+  EXPECT_EQ(bbs.out.error,
+            "vestran: -Bk is not a switch, ignored; the switches are -L -S -Q -I -R -M -BK -B -F\n"
+            "vestran: no switch asks for a job, so nothing was done; the switches are -L -S -Q -I "
+            "-R -M -BK -B -F\n");
 }
 
 // Renegade.dat's line names the release that its size and content show,

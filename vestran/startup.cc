@@ -17,6 +17,7 @@
 #include "platform/run_lock.h"
 #include "settings/network_list.h"
 #include "settings/rank_table.h"
+#include "vestran/command_line.h"
 
 namespace vestran {
 namespace {
@@ -241,6 +242,16 @@ void LoadConfiguration(RunContext& ctx, const std::string& directory) {
   ShowErrorBox(ctx.console(), boxes::kNoCommandLine, LineAfterNoCommandLine(ctx));
 }
 
+// Whether a switch in the option slots starts a job, as dispatch reads them.
+bool AsksForAJob(const RunContext& ctx, const std::array<JobEntry, 9>& jobs) {
+  for (const std::string& slot : ctx.option_slots) {
+    for (const JobEntry& job : jobs) {
+      if (slot == job.upper_switch || slot == job.lower_switch) return true;
+    }
+  }
+  return false;
+}
+
 void Run(const std::vector<std::string>& args, RunContext& ctx,
          const std::array<JobEntry, 9>& jobs) {
   if (args.size() < 3) {
@@ -248,6 +259,10 @@ void Run(const std::vector<std::string>& args, RunContext& ctx,
     NoCommandLine(ctx);
   }
   SplitCommandLine(args, ctx);
+  for (std::string& line : NotASwitchLines(args, jobs)) AddNote(ctx, std::move(line));
+  // A night with nothing to do is a mistyped one: decided from the command
+  // line alone, before any file is looked at, and nothing is written.
+  if (!AsksForAJob(ctx, jobs)) throw Refusal(kExitUsage, NoJobLine(jobs));
   StartRun(ctx, ctx.bbs_directory, /*whole_command_line=*/true);
   FindBbsRelease(ctx, ctx.bbs_directory, RewritesUserFile(ctx));
   RefuseUserFileOfAnotherLayout(ctx);
@@ -311,8 +326,10 @@ int RunVestran(const std::vector<std::string>& args, Platform& platform,
   try {
     Run(args, ctx, jobs);
   } catch (const Refusal& e) {
-    // Nothing was drawn, logged or written: the line is all there is.
+    // Nothing was drawn, logged or written: the lines are all there is.
+    for (const std::string& note : ctx.notes) platform.console.ReportDiagnostic(note);
     platform.console.ReportDiagnostic(e.line());
+    SetLinesForSignalEnd({});
     return e.status();
   } catch (const ProgramExit& e) {
     status = e.status();

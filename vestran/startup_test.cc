@@ -19,6 +19,9 @@ using testing::kBbsDir;
 const std::string kBlock = "\xFE";
 const std::string kStartLine = "|15[VESTRAN 1.8\xE1   ] Started on 08/14/94 @ 09:05:03\r\n";
 const std::string kCompletion = kBlock + " VESTRAN 1.8\xE1    Operation Complete!\r\n";
+// The log line of -I, the job that reads no BBS data.
+const std::string kAccountInfoLine = kBlock + " User Information Generated!\r\n";
+const std::string kSwitches = "the switches are -L -S -Q -I -R -M -BK -B -F";
 
 std::vector<std::string> Args(std::initializer_list<const char*> list) {
   return std::vector<std::string>(list.begin(), list.end());
@@ -78,11 +81,11 @@ TEST(DispatchTest, UpperCasePassThenLowerCaseInSlotOrder) {
       {{"-f", "-F", "B", "C:\\RG\\"}, {"9", "9"}},
       {{"-L", "-L", "B", "C:\\RG\\"}, {"1", "1"}},
       {{"-BK", "-B", "-bk", "B", "C:\\RG\\"}, {"7", "8", "7"}},
-      {{"-Bk", "-bK", "-x", "B", "C:\\RG\\"}, {}},
+      {{"-Bk", "-bK", "-x", "-i", "B", "C:\\RG\\"}, {"4"}},
       // The base name stands in a slot too and runs its job.
       {{"-I", "-S", "C:\\RG\\"}, {"4", "2"}},
       // Beyond nine arguments only the first nine are slots.
-      {{"x", "x", "x", "x", "x", "x", "x", "x", "x", "B", "C:\\RG\\", "-L"}, {}},
+      {{"x", "x", "x", "x", "x", "x", "x", "x", "-S", "B", "C:\\RG\\", "-L"}, {"2"}},
   };
   for (const Case& c : cases) {
     FakeBbs bbs;
@@ -94,10 +97,16 @@ TEST(DispatchTest, UpperCasePassThenLowerCaseInSlotOrder) {
   g_ran = nullptr;
 }
 
-TEST(StartupTest, RunWithoutJobsLogsStartAndCompletionAndEmptiesBulletin) {
+// Start-up empties the bulletin and logs the start; the end logs the
+// completion and leaves a blank at the foot of the status screen.
+TEST(StartupTest, RunLogsStartAndCompletionAndEmptiesBulletin) {
   FakeBbs bbs;
   bbs.fs.AddFile("C:\\RG\\TEXT\\BULL1.ASC", "old bulletin");
-  EXPECT_EQ(RunVestran(Args({"-X", "BULL1", "C:\\RG\\"}), bbs.platform), 0);
+  std::vector<std::string> ran;
+  g_ran = &ran;
+  EXPECT_EQ(RunVestran(Args({"-I", "BULL1", "C:\\RG\\"}), bbs.platform, kRecordingTable), 0);
+  g_ran = nullptr;
+  EXPECT_EQ(ran, std::vector<std::string>{"4"});
   EXPECT_EQ(bbs.Log(), kStartLine + kCompletion);
   EXPECT_TRUE(bbs.fs.Exists("C:\\RG\\TEXT\\BULL1.ASC"));
   EXPECT_EQ(bbs.fs.Contents("C:\\RG\\TEXT\\BULL1.ASC"), "");
@@ -109,6 +118,68 @@ TEST(StartupTest, RunWithoutJobsLogsStartAndCompletionAndEmptiesBulletin) {
   EXPECT_TRUE(testing::ScreenShows(screen, testing::StatusPicture().WithCell(1, 23, " ", '7')));
   EXPECT_TRUE(bbs.tones.played.empty());
   EXPECT_EQ(bbs.streams.error, "");
+}
+
+std::string NotASwitch(const std::string& arg) {
+  return "vestran: " + arg + " is not a switch, ignored; " + kSwitches + "\n";
+}
+
+// A command line with no job in its slots is refused from the arguments
+// alone: no lock, no look at a directory, no file opened, nothing shown,
+// logged or written; the line of each argument that is no switch, then the
+// refusal's.
+TEST(StartupTest, CommandLineWithoutAJobIsRefusedBeforeAnythingIsLookedAt) {
+  const std::string no_job =
+      "vestran: no switch asks for a job, so nothing was done; " + kSwitches + "\n";
+  std::string nine_x;
+  for (int i = 0; i < 9; ++i) nine_x += NotASwitch("x");
+  struct Case {
+    std::vector<std::string> args;
+    std::string error;
+  };
+  const Case cases[] = {
+      {{"-X", "BULL1", "C:\\RG\\"}, NotASwitch("-X") + no_job},
+      // Switches are matched whole and in one case; control bytes are
+      // shown as '?'.
+      {{"-Bk", "-bK", "--L", "-L\x1B", "BULL1", "C:\\RG\\"},
+       NotASwitch("-Bk") + NotASwitch("-bK") + NotASwitch("--L") + NotASwitch("-L?") + no_job},
+      // A switch after the BBS directory is no job either.
+      {{"x", "x", "x", "x", "x", "x", "x", "x", "x", "BULL1", "C:\\RG\\", "-L"},
+       nine_x + NotASwitch("-L") + no_job},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    FakeBbs bbs;
+    bbs.env.Set("VESTRAN_SCREEN_DUMP", "dump.bin");
+    bbs.directories.root = true;
+    bbs.fs.AddFile("C:\\RG\\TEXT\\BULL1.ASC", "old bulletin");
+    EXPECT_EQ(RunVestran(c.args, bbs.platform), 64);
+    EXPECT_EQ(bbs.streams.error, c.error);
+    EXPECT_TRUE(bbs.locks.tried.empty());
+    EXPECT_TRUE(bbs.directories.asked.empty());
+    EXPECT_TRUE(bbs.fs.opens().empty());
+    EXPECT_TRUE(bbs.fs.changes().empty());
+    EXPECT_EQ(bbs.fs.Contents("C:\\RG\\TEXT\\BULL1.ASC"), "old bulletin");
+    EXPECT_EQ(bbs.Log(), "");
+    EXPECT_FALSE(bbs.fs.Exists("dump.bin"));
+    EXPECT_TRUE(bbs.tones.played.empty());
+    EXPECT_EQ(bbs.console.screen().Dump(), Screen().Dump());
+    EXPECT_EQ(bbs.streams.output, "");
+  }
+}
+
+// An argument that is no switch is passed over with its line, given after
+// the run, and the run goes on with the jobs of the others.
+TEST(StartupTest, ArgumentsThatAreNoSwitchGetALineAndTheRunGoesOn) {
+  FakeBbs bbs;
+  std::vector<std::string> ran;
+  g_ran = &ran;
+  EXPECT_EQ(RunVestran(Args({"-X", "-S", "/L", "-L", "B", kBbsDir}), bbs.platform, kRecordingTable),
+            0);
+  g_ran = nullptr;
+  EXPECT_EQ(ran, (std::vector<std::string>{"2", "1"}));
+  EXPECT_EQ(bbs.Log(), kStartLine + kCompletion);
+  EXPECT_EQ(bbs.streams.error, NotASwitch("-X") + NotASwitch("/L"));
 }
 
 struct BoxExpectation {
@@ -162,7 +233,7 @@ TEST(StartupTest, TooFewArgumentsWithRenegadeDatLogsTheError) {
     std::vector<std::string> args(static_cast<size_t>(count), "-L");
     int status = RunVestran(args, bbs.platform);
     ExpectBox(bbs, status,
-              {0,
+              {64,
                testing::CommandLineBox(),
                "[VESTRAN 1.8\xE1   ] Started on 08/14/94 @ >> Error << - No command line "
                "specified\r\n09:05:03\r\n",
@@ -180,7 +251,7 @@ TEST(StartupTest, MissingTemplateLogsTheErrorAndLeavesTheBulletinAlone) {
   bbs.fs.AddFile("C:\\RG\\TEXT\\B.ASC", "kept");
   int status = RunVestran(Args({"-L", "B", kBbsDir}), bbs.platform);
   ExpectBox(bbs, status,
-            {0, testing::TemplateBox(),
+            {78, testing::TemplateBox(),
              "[VESTRAN 1.8\xE1   ] Started on 08/14/94 @ >> Error << - Vestran.tpl not found\r\n"
              "09:05:03\r\n",
              kErrorBeep});
@@ -292,8 +363,8 @@ TEST(StartupTest, ScreenDumpIsWrittenOnEveryWayOut) {
     FakeBbs bbs;
     bbs.env.Set("VESTRAN_SCREEN_DUMP", "dump.bin");
     if (fail) bbs.fs.RemoveFile("C:\\RG\\DATA\\History.Dat");
-    // No job: the fake BBS has none of the files the jobs read.
-    RunVestran(Args({"-X", "B", kBbsDir}), bbs.platform);
+    // -I: the one job that reads none of the BBS's files.
+    RunVestran(Args({"-I", "B", kBbsDir}), bbs.platform);
     std::string dump = bbs.fs.Contents("dump.bin");
     ASSERT_EQ(dump.size(), 4002u);
     EXPECT_EQ(dump, bbs.console.screen().Dump());
@@ -325,15 +396,16 @@ TEST(StartupTest, RootsScreenDumpOnlyWhereNoOtherAccountWrites) {
     bbs.env.Set("VESTRAN_SCREEN_DUMP", "dumps/dump.bin");
     bbs.directories.root = c.root;
     if (c.others_write) bbs.directories.MarkOwnedByOther("dumps");
-    EXPECT_EQ(RunVestran(Args({"-X", "B", kBbsDir}), bbs.platform), 0);
+    EXPECT_EQ(RunVestran(Args({"-I", "B", kBbsDir}), bbs.platform), 0);
     EXPECT_EQ(bbs.fs.Exists("dumps/dump.bin"), c.written);
     EXPECT_EQ(bbs.streams.error, c.line);
-    EXPECT_EQ(bbs.Log(), kStartLine + kCompletion);
+    EXPECT_EQ(bbs.Log(), kStartLine + kAccountInfoLine + kCompletion);
   }
 }
 
 // A run that must not go on refuses before it touches anything: one line on
-// standard error, no screen, no tone, no log line, no bulletin, no dump.
+// standard error (after those of arguments that are no switch), no screen,
+// no tone, no log line, no bulletin, no dump.
 TEST(StartupTest, RefusalsTouchNothing) {
   const std::string kAnotherRelease(11392, '\0');
   struct Case {
@@ -359,6 +431,13 @@ TEST(StartupTest, RefusalsTouchNothing) {
        "",
        75,
        "vestran: cannot lock Renegade.dat: C:\\RG\\Renegade.dat" + kHeldCause},
+      // The line of an argument that is no switch comes first.
+      {"held, with an argument that is no switch",
+       {"-X", "-L", "B", kBbsDir},
+       "",
+       "",
+       75,
+       NotASwitch("-X") + "vestran: cannot lock the working directory: " + kHeldCause},
       {"held, too few arguments",
        {"-L"},
        "",
@@ -411,12 +490,12 @@ TEST(StartupTest, RefusalsTouchNothing) {
 
 TEST(StartupTest, TakesBothLocksBeforeAnythingElse) {
   FakeBbs bbs;
-  EXPECT_EQ(RunVestran(Args({"-X", "B", kBbsDir}), bbs.platform), 0);
+  EXPECT_EQ(RunVestran(Args({"-I", "B", kBbsDir}), bbs.platform), 0);
   EXPECT_EQ(bbs.locks.tried, (std::vector<std::string>{"", "C:\\RG\\Renegade.dat"}));
   // A missing Renegade.dat is left to its box.
   FakeBbs missing;
   missing.fs.RemoveFile("C:\\RG\\Renegade.dat");
-  EXPECT_EQ(RunVestran(Args({"-X", "B", kBbsDir}), missing.platform), 1);
+  EXPECT_EQ(RunVestran(Args({"-I", "B", kBbsDir}), missing.platform), 1);
   EXPECT_EQ(missing.locks.tried, std::vector<std::string>{""});
 }
 
@@ -439,8 +518,8 @@ TEST(StartupTest, AnotherReleaseStillRunsTheReadingJobs) {
 TEST(StartupTest, RunsWithoutALockThatCannotBeTaken) {
   FakeBbs bbs;
   bbs.locks.Set("", LockAttempt::kUnavailable, "", ENOLCK);
-  EXPECT_EQ(RunVestran(Args({"-X", "B", kBbsDir}), bbs.platform), 0);
-  EXPECT_EQ(bbs.Log(), kStartLine + kCompletion);
+  EXPECT_EQ(RunVestran(Args({"-I", "B", kBbsDir}), bbs.platform), 0);
+  EXPECT_EQ(bbs.Log(), kStartLine + kAccountInfoLine + kCompletion);
   EXPECT_EQ(bbs.streams.error,
             "vestran: cannot lock the working directory: : No locks available; ran without the "
             "lock\n");
@@ -707,8 +786,8 @@ TEST(StartupTest, AsRootAMissingRenegadeDatStillGetsItsBox) {
 TEST(StartupTest, AnotherUserRunsInADirectoryOthersCanWrite) {
   FakeBbs bbs;
   bbs.directories.MarkOwnedByOther("C:\\RG\\TEXT\\");
-  EXPECT_EQ(RunVestran(Args({"-X", "B", kBbsDir}), bbs.platform), 0);
-  EXPECT_EQ(bbs.Log(), kStartLine + kCompletion);
+  EXPECT_EQ(RunVestran(Args({"-I", "B", kBbsDir}), bbs.platform), 0);
+  EXPECT_EQ(bbs.Log(), kStartLine + kAccountInfoLine + kCompletion);
 }
 
 }  // namespace

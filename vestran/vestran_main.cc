@@ -2,9 +2,10 @@
 //
 //   vestran SWITCH... BASENAME BBSDIR           the run (vestran/startup.h)
 //   vestran --check SWITCH... BASENAME BBSDIR   what that run would find (vestran/check_run.h)
-//   vestran --help, vestran --version           as the only argument
+//   vestran --help, vestran --version
 //
-// Every other command line is a run's, whatever it holds.
+// --check, --help and --version count wherever they stand among the
+// switches (vestran/command_line.h); every other command line is a run's.
 #include <unistd.h>
 #include <csignal>
 #include <new>
@@ -25,6 +26,7 @@
 #include "platform/tones.h"
 #include "platform/zip_archiver.h"
 #include "vestran/check_run.h"
+#include "vestran/command_line.h"
 #include "vestran/startup.h"
 
 namespace {
@@ -50,7 +52,8 @@ constexpr char kUsage[] =
     "\n"
     "--check  lists every file and directory that run would use and what it finds\n"
     "         there, changing nothing; exit status 0 when all is as the run needs it,\n"
-    "         78 otherwise.\n";
+    "         78 otherwise.  --check, --help and --version count anywhere before\n"
+    "         BASENAME.  A command line with no job's switch does nothing (status 64).\n";
 
 // The check run: only the platform's files, environment, locks and
 // directory check are used; no signal handler, no screen dump, no lock.
@@ -83,16 +86,17 @@ int main(int argc, char** argv) {
   std::signal(SIGXFSZ, SIG_IGN);
   std::signal(SIGPIPE, SIG_IGN);
 
-  std::vector<std::string> args(argv + 1, argv + argc);
-  if (args.size() == 1 && (args[0] == "--help" || args[0] == "--version")) {
+  const vestran::CommandLine line =
+      vestran::ReadCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+  if (line.kind == vestran::CommandKind::kHelp || line.kind == vestran::CommandKind::kVersion) {
     vestran::ProcessStreams streams;
-    streams.WriteOutput(args[0] == "--help" ? std::string(kUsage)
-                                            : std::string("vestran " VESTRAN_VERSION "\n"));
+    streams.WriteOutput(line.kind == vestran::CommandKind::kHelp
+                            ? std::string(kUsage)
+                            : std::string("vestran " VESTRAN_VERSION "\n"));
     return 0;
   }
-  if (!args.empty() && args[0] == "--check") {
-    return Check(std::vector<std::string>(args.begin() + 1, args.end()));
-  }
+  if (line.kind == vestran::CommandKind::kCheck) return Check(line.args);
+  const std::vector<std::string>& args = line.args;
 
   // Before anything else is allocated: the reserve for the end of a run
   // that runs out of memory, and what the last resort (when that end

@@ -73,7 +73,8 @@ TEST(AllocationFaultsTest, EveryAllocationOfARunEndsItWith203) {
     int status;
     bool failed;
     {
-      const std::vector<std::string> args = {"-X", "BULL1", "C:\\RG\\"};
+      // -I: a whole run, start-up and a job that reads no more than start-up.
+      const std::vector<std::string> args = {"-I", "BULL1", "C:\\RG\\"};
       FailingAllocation failure(nth);
       status = StatusOf([&] { return RunVestran(args, bbs.platform); });
       failed = failure.Reached();

@@ -132,27 +132,14 @@ const std::string kBirthdays = "%CL\r\n" + bytes::kBanner + bytes::kRule +
                                kBorder + kStatisticsCredit + "%PA\r\n";
 
 const std::string kAccountInfo =
-    "%CL\r\n" + bytes::kBanner + bytes::kRule +
-    bytes::Title(bytes::kAccountInfoTitle, "Vestran Test BBS") + bytes::kRule +
-    " \r\n"
-    "|15 |08\xFE|15 Account Registered to : |12%RN\r\n"
-    "|15 |08\xFE|15 Account Security : |12%SL\r\n"
-    "|15 |08\xFE|15 Account Expires in |12%EX|15 Days.\r\n"
-    "|12 |08\xFE|15 Date of Expiration|12 |15:|12 %ED.\r\n"
-    " \r\n"
-    "|15 |08\xFE|15 You called a total of |12%TC|15 times.\r\n"
-    " |08\xFE|15 You last called on : |12%LC\r\n"
-    "|15 |08\xFE|15 You have Download a total of |12%DL|15 files totaling |12%DK|15k\r\n"
-    " |08\xFE|15 You have |12%CR|15 credits left\r\n"
-    " \r\n" +
-    bytes::kRule + kStatisticsCredit + "%PA\r\n";
+    bytes::AccountInfoScreen("Vestran Test BBS") + kStatisticsCredit + "%PA\r\n";
 
 const std::string kStartLine = "|15[VESTRAN 1.8\xE1   ] Started on 08/14/94 @ hh:mm:ss\r\n";
 const std::string kLastCallersLog =
     "\xFE Last few callers Generated!\r\n"
     "\xFE FrontDoor 2.00+ Inbound/Outbound <MAIL> Imported\r\n";
 const std::string kStatisticsLog = "\xFE System Statistics/ Users Birthdays Generated!\r\n";
-const std::string kAccountInfoLog = "\xFE User Information Generated!\r\n";
+const std::string& kAccountInfoLog = bytes::kAccountInfoLog;
 const std::string kCompletionLine = "\xFE VESTRAN 1.8\xE1    Operation Complete!\r\n";
 
 // The log with the start line's time stamp, after checking its HH:MM:SS

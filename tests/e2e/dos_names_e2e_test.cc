@@ -6,6 +6,7 @@
 
 #include "fixtures/record_writers.h"
 #include "tests/e2e/e2e_harness.h"
+#include "tests/testing/bulletin_bytes.h"
 
 namespace vestran::e2e {
 namespace {
@@ -20,7 +21,7 @@ std::set<std::string> Entries(const std::string& dir) {
 
 // Everything on disk in upper case, the configuration and the command line
 // spelling it otherwise: every name is still found, and the bulletin that
-// is there already is emptied where it stands.
+// is there already is rewritten where it stands.
 TEST(DosNamesE2eTest, UpperCaseNamesOnDisk) {
   Tree tree;
   ConfigRecord config = StandardConfig();
@@ -36,17 +37,20 @@ TEST(DosNamesE2eTest, UpperCaseNamesOnDisk) {
   tree.Write("C:\\RG\\TEXT\\bull1.asc", "%CLlast night's bulletin\r\n%PA\r\n");
   tree.Write("VESTRAN.TPL", "@C@N@L@B@T\r\n");
 
-  RunResult run = tree.RunVestran({"-X", "BULL1", "c:\\rg\\"});
+  RunResult run = tree.RunVestran({"-I", "BULL1", "c:\\rg\\"});
 
+  namespace bytes = testing::bulletin_bytes;
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(Entries(tree.Path("C:\\RG\\TEXT")), std::set<std::string>{"bull1.asc"});
-  EXPECT_EQ(tree.Read("C:\\RG\\TEXT\\bull1.asc"), "");
+  EXPECT_EQ(tree.Read("C:\\RG\\TEXT\\bull1.asc"),
+            bytes::AccountInfoScreen("Vestran Test BBS") + bytes::Credit() + "%PA\r\n");
   EXPECT_EQ(Entries(tree.Path("C:\\RG\\LOGS")), std::set<std::string>{"SYSOP.LOG"});
   const std::string log = tree.Read("C:\\RG\\LOGS\\SYSOP.LOG");
-  ASSERT_EQ(log.size(), 53u + 39u) << log;
+  ASSERT_EQ(log.size(), 53u + bytes::kAccountInfoLog.size() + 39u) << log;
   EXPECT_EQ(log.substr(0, 43), "|15[VESTRAN 1.8\xE1   ] Started on 08/14/94 @ ");
-  EXPECT_EQ(log.substr(53), "\xFE VESTRAN 1.8\xE1    Operation Complete!\r\n");
+  EXPECT_EQ(log.substr(53),
+            bytes::kAccountInfoLog + "\xFE VESTRAN 1.8\xE1    Operation Complete!\r\n");
   EXPECT_EQ(Entries(tree.work()), std::set<std::string>{"VESTRAN.TPL"});
 }
 

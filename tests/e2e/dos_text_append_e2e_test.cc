@@ -15,6 +15,8 @@ namespace {
 const std::string kLog = "C:\\RG\\LOGS\\Sysop.log";
 const std::string kHead = "|15[VESTRAN 1.8\xE1   ] Started on 08/14/94 @ ";
 const std::string kCompletion = "\xFE VESTRAN 1.8\xE1    Operation Complete!\r\n";
+// The line of -I, the job these runs do.
+const std::string kJobLine = "\xFE User Information Generated!\r\n";
 constexpr size_t kStartLineSize = 53;  // the head, HH:MM:SS and CR LF
 
 // A log the BBS has written for a while: large enough that the run's other
@@ -28,14 +30,15 @@ std::string BbsLog() {
   return log;
 }
 
-// The run's start and completion lines, after `kept` bytes of the old log.
+// The run's start, job and completion lines, after `kept` bytes of the old
+// log.
 void ExpectRunLinesAfter(const std::string& log, const std::string& kept) {
-  ASSERT_EQ(log.size(), kept.size() + kStartLineSize + kCompletion.size())
+  ASSERT_EQ(log.size(), kept.size() + kStartLineSize + kJobLine.size() + kCompletion.size())
       << log.substr(kept.size());
   EXPECT_TRUE(testing::SameBytes(log.substr(0, kept.size()), kept));
   EXPECT_EQ(log.substr(kept.size(), kHead.size()), kHead);
   EXPECT_TRUE(IsTimeStamp(log.substr(kept.size() + kHead.size(), 8)));
-  EXPECT_EQ(log.substr(kept.size() + kHead.size() + 8), "\r\n" + kCompletion);
+  EXPECT_EQ(log.substr(kept.size() + kHead.size() + 8), "\r\n" + kJobLine + kCompletion);
 }
 
 TEST(DosTextAppendE2eTest, SysopLogLinesTakeThePlaceOfAClosingCtrlZ) {
@@ -57,7 +60,7 @@ TEST(DosTextAppendE2eTest, SysopLogLinesTakeThePlaceOfAClosingCtrlZ) {
     Tree tree;
     WriteStandardBbs(tree);
     tree.Write(kLog, c.log);
-    RunResult run = tree.RunVestran({"-X", "BULL1", "C:\\RG\\"});
+    RunResult run = tree.RunVestran({"-I", "BULL1", "C:\\RG\\"});
     ASSERT_EQ(run.status, 0) << run.err;
     ExpectRunLinesAfter(tree.Read(kLog), c.kept);
   }
@@ -79,7 +82,7 @@ TEST(DosTextAppendE2eTest, FailedSysopLogAppendLeavesTheLogAsItWas) {
     RunResult run;
     {
       FileSizeLimit fsize(log.size() + 10);
-      run = tree.RunVestran({"-X", "BULL1", "C:\\RG\\"});
+      run = tree.RunVestran({"-I", "BULL1", "C:\\RG\\"});
     }
     EXPECT_EQ(run.status, 101);
     EXPECT_EQ(run.err, tree.Expand("Runtime error 101 at write C:\\RG\\LOGS\\Sysop.log.\n"
@@ -89,11 +92,11 @@ TEST(DosTextAppendE2eTest, FailedSysopLogAppendLeavesTheLogAsItWas) {
                            std::to_string(log.size() + 10) + " bytes is set\n");
     EXPECT_TRUE(testing::SameBytes(tree.Read(kLog), log));
 
-    // The start line fits in place of the 0x1A, the completion line does not.
+    // The start line fits in place of the 0x1A, the job's line does not.
     tree.Write(kLog, log);
     {
       FileSizeLimit fsize(bbs.size() + kStartLineSize + 10);
-      run = tree.RunVestran({"-X", "BULL1", "C:\\RG\\"});
+      run = tree.RunVestran({"-I", "BULL1", "C:\\RG\\"});
     }
     EXPECT_EQ(run.status, 101);
     const std::string now = tree.Read(kLog);

@@ -92,24 +92,50 @@ const CauseCase kCases[] = {
      "Runtime error 3 at create C:\\RG\\TEXT\\BULL1.ASC.\n",
      "vestran: cannot create C:\\RG\\TEXT\\BULL1.ASC: $C/RG/TEXT/BULL1.ASC: $C/RG/TEXT is a file, "
      "not a directory\n"},
+    // Each box of a file the run needs ends it with 78, the status of a
+    // configuration to mend.
     {"SettingsFileMissing",
      {"-R", "BULL1", "C:\\RG\\"},
      nullptr,
-     0,
+     78,
      "SETUP ERROR       \nPlease Run the setup program to\nsetup this function *RANDOM BONUS*\n",
      "vestran: cannot read RandUset.Dat: $WORK/RandUset.Dat: no file RandUset.Dat in $WORK; run "
-     "vestran-setup to make it\n"},
+     "vestran-setup to make it; see man vestran\n"},
+    {"RankingTableMissing",
+     {"-M", "BULL1", "C:\\RG\\"},
+     nullptr,
+     78,
+     "Error 105 - Program File\nError, Please run the\nsetup program to setup\nthe Plevorin.\n",
+     "vestran: cannot read Plevorin.Cfg: $WORK/Plevorin.Cfg: no file Plevorin.Cfg in $WORK; run "
+     "vestran-setup to make it; see man vestran\n"},
+    {"NetworkListMissing",
+     {"-F", "BULL1", "C:\\RG\\"},
+     nullptr,
+     78,
+     "SETUP ERROR\nPleae run the setup program to\nsetup this function *FD IN/OUTBOUND MAIL\n",
+     "vestran: cannot read Fdnet.dat: $WORK/Fdnet.dat: no file Fdnet.dat in $WORK; run "
+     "vestran-setup to make it; see man vestran\n"},
+    {"ThoughtFileMissing",
+     {"-Q", "BULL1", "C:\\RG\\"},
+     nullptr,
+     78,
+     "FILE MISSING ERROR\nplease make sure the VESTRAN.DAT\nfile is in the same directory\n"
+     "as your VESTRAN program   \n",
+     "vestran: cannot read Vestran.dat: $WORK/Vestran.dat: no file Vestran.dat in $WORK; see man "
+     "vestran\n"},
     {"TemplateMissing",
      {"-L", "BULL1", "C:\\RG\\"},
      [](Tree& tree, auto&) { tree.Remove("Vestran.tpl"); },
-     0,
+     78,
      "FILE MISSING ERROR\nVESTRAN.TPL missing \nplease make sure this file\n"
      "is in the same directory as\nVESTRAN.EXE is in\n",
-     "vestran: cannot read Vestran.tpl: $WORK/Vestran.tpl: no file Vestran.tpl in $WORK\n"},
+     "vestran: cannot read Vestran.tpl: $WORK/Vestran.tpl: no file Vestran.tpl in $WORK; see man "
+     "vestran\n"},
+    // Too few arguments: a command line to mend.
     {"NoCommandLine",
      {},
      [](Tree& tree, auto&) { tree.Write("Renegade.dat", EncodeConfigFile(StandardConfig())); },
-     0,
+     64,
      kNoCommandLineBox,
      "vestran: no command line: $WORK: usage: vestran SWITCH... BASENAME BBSDIR; see man "
      "vestran\n"},

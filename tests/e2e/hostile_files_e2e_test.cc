@@ -163,7 +163,7 @@ TEST(HostileFilesE2eTest, LinkAnotherAccountPlantedIsNotReadThrough) {
   const Case cases[] = {
       {"C:\\RG\\DATA\\Laston.dat", "-L", 5, "Runtime error 5 at open C:\\RG\\DATA\\Laston.dat.\n",
        true, nullptr},
-      {"VESTRAN.DAT", "-Q", 0,
+      {"VESTRAN.DAT", "-Q", 78,
        "FILE MISSING ERROR\nplease make sure the VESTRAN.DAT\nfile is in the same directory\n"
        "as your VESTRAN program   \n",
        false, "Vestran.dat"},
@@ -189,7 +189,7 @@ TEST(HostileFilesE2eTest, LinkAnotherAccountPlantedIsNotReadThrough) {
                                          "by " +
                                          AccountOf(kOtherAccount) +
                                          ", in a directory owned by root; remove it or make it "
-                                         "yours\n"));
+                                         "yours; see man vestran\n"));
     EXPECT_EQ(tree.Read("C:\\RG\\TEXT\\BULL1.ASC").find("secret"), std::string::npos);
   }
 }
@@ -203,17 +203,19 @@ TEST(HostileFilesE2eTest, FifoInThePlaceOfAFileEndsTheRunAtOnce) {
     int status;
     std::string err;
     // What the line after the report or the box says failed, before the
-    // FIFO's path.
+    // FIFO's path, and what follows the cause.
     const char* what;
+    const char* end = "";
   };
+  const char* manual = "; see man vestran";
   const std::string setup_box = "Please Run the setup program to";
   const Case cases[] = {
       {"C:\\RG\\DATA\\Laston.dat", "-L", 5, "Runtime error 5 at open C:\\RG\\DATA\\Laston.dat.\n",
        "open C:\\RG\\DATA\\Laston.dat"},
-      {"VESTRAN.TPL", "-S", 0,
+      {"VESTRAN.TPL", "-S", 78,
        "FILE MISSING ERROR\nVESTRAN.TPL missing \nplease make sure this file\n"
        "is in the same directory as\nVESTRAN.EXE is in\n",
-       "read Vestran.tpl"},
+       "read Vestran.tpl", manual},
       {"Color.dat", "-L", 5, "Runtime error 5 at open Color.dat.\n", "open Color.dat"},
       {"SYSTEM.DAT", "-S", 5, "Runtime error 5 at open system.dat.\n", "open system.dat"},
       {"C:\\RG\\DATA\\HISTORY.DAT", "-S", 5, "Runtime error 5 at open C:\\RG\\DATA\\History.Dat.\n",
@@ -222,22 +224,22 @@ TEST(HostileFilesE2eTest, FifoInThePlaceOfAFileEndsTheRunAtOnce) {
        "open C:\\RG\\DATA\\Users.dat"},
       {"C:\\RG\\DATA\\USERS.DAT", "-M", 5, "Runtime error 5 at open C:\\RG\\DATA\\USERS.DAT.\n",
        "open C:\\RG\\DATA\\USERS.DAT"},
-      {"PLEVORIN.CFG", "-M", 0,
+      {"PLEVORIN.CFG", "-M", 78,
        "Error 105 - Program File\nError, Please run the\nsetup program to setup\nthe Plevorin.\n",
-       "read Plevorin.Cfg"},
-      {"RandUset.Dat", "-R", 0,
+       "read Plevorin.Cfg", manual},
+      {"RandUset.Dat", "-R", 78,
        "SETUP ERROR       \nPlease Run the setup program to\nsetup this function *RANDOM "
        "BONUS*\n",
-       "read RandUset.Dat"},
-      {"FDNET.DAT", "-F", 0,
+       "read RandUset.Dat", manual},
+      {"FDNET.DAT", "-F", 78,
        "SETUP ERROR\nPleae run the setup program to\nsetup this function *FD IN/OUTBOUND MAIL\n",
-       "read Fdnet.dat"},
+       "read Fdnet.dat", manual},
       {"C:\\FD\\LASTCALL.FD", "-F", 5, "Runtime error 5 at open C:\\FD\\Lastcall.FD.\n",
        "open C:\\FD\\Lastcall.FD"},
-      {"VESTRAN.DAT", "-Q", 0,
+      {"VESTRAN.DAT", "-Q", 78,
        "FILE MISSING ERROR\nplease make sure the VESTRAN.DAT\nfile is in the same directory\n"
        "as your VESTRAN program   \n",
-       "read Vestran.dat"},
+       "read Vestran.dat", manual},
       {"Vestran.qts", "-Q", 5, "Runtime error 5 at open Vestran.qts.\n", "open Vestran.qts"},
       {"C:\\RG\\LOGS\\SYSOP.LOG", "-S", 5, "Runtime error 5 at append C:\\RG\\LOGS\\Sysop.log.\n",
        "append C:\\RG\\LOGS\\Sysop.log"},
@@ -258,7 +260,7 @@ TEST(HostileFilesE2eTest, FifoInThePlaceOfAFileEndsTheRunAtOnce) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
     EXPECT_EQ(run.status, c.status);
     EXPECT_EQ(run.err, c.err + "vestran: cannot " + c.what + ": " + tree.Path(c.name) +
-                           ": a FIFO, not a regular file\n");
+                           ": a FIFO, not a regular file" + c.end + "\n");
     struct stat st;
     ASSERT_EQ(::lstat(tree.Path(c.name).c_str(), &st), 0);
     EXPECT_TRUE(S_ISFIFO(st.st_mode));

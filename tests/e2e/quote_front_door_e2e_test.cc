@@ -83,7 +83,7 @@ TEST(QuoteE2eTest, MissingThoughtFileShowsTheBox) {
   WriteQuoteFiles(tree);
   tree.Remove("vestran.dat");
   RunResult run = tree.RunVestran({"-Q", "-S", "BULL1", "C:\\RG\\"});
-  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.status, 78);
   EXPECT_EQ(tree.Read(kBulletin), "");
   // No job after it runs, and no completion line is written.
   EXPECT_EQ(MaskedLog(tree),
@@ -271,7 +271,7 @@ TEST(FrontDoorE2eTest, MissingNetworkListEndsTheRunWithTheBox) {
   WriteQuoteFiles(tree);
   tree.Remove("FDNET.dAT");
   RunResult run = tree.RunVestran({"-Q", "-F", "-S", "BULL1", "C:\\RG\\"});
-  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.status, 78);
   // The quote job ran first; the mail job added nothing, no job after it ran.
   EXPECT_EQ(tree.Read(kBulletin), QuoteBulletin("A thought\r\nover two lines", "A tagline"));
   EXPECT_EQ(MaskedLog(tree),

@@ -85,8 +85,8 @@ TEST_F(RootDirectoriesE2eTest, RefusesADirectoryAnotherAccountCanWrite) {
       {"FrontDoor's, for the mail bulletin", "C:\\FD", {"-f", "BULL1", "C:\\RG\\"}},
       {"the work folder", "", {"-S", "BULL1", "C:\\RG\\"}},
       {"the work folder, too few arguments", "", {"-S"}},
-      {"the BBS directory, above data, text and logs", "C:\\RG", {"-X", "BULL1", "C:\\RG\\"}},
-      {"the drive's directory, above the BBS", "C:\\", {"-X", "BULL1", "C:\\RG\\"}, true},
+      {"the BBS directory, above data, text and logs", "C:\\RG", {"-I", "BULL1", "C:\\RG\\"}},
+      {"the drive's directory, above the BBS", "C:\\", {"-I", "BULL1", "C:\\RG\\"}, true},
   };
   struct Change {
     const char* what;

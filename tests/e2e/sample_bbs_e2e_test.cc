@@ -2,14 +2,18 @@
 #include <gtest/gtest.h>
 
 #include "bbsdata/history_record.h"
+#include "fixtures/sample_bbs.h"
 #include "tests/e2e/e2e_harness.h"
+#include "tests/testing/bulletin_bytes.h"
 
 namespace vestran::e2e {
 namespace {
 
 constexpr char kCompletionLine[] = "\xFE VESTRAN 1.8\xE1    Operation Complete!\r\n";
 
-TEST(SampleBbsE2eTest, RunWithoutJobSwitchOnTheSample) {
+// The job that reads no more than start-up: the sample's log keeps its
+// lines, the run's follow them with the sample's latest day.
+TEST(SampleBbsE2eTest, AccountInfoRunOnTheSample) {
   Tree tree;
   RunResult made = tree.Run(MAKE_SAMPLE_BBS_BIN, {tree.drive_c(), tree.work()});
   ASSERT_EQ(made.status, 0) << made.err;
@@ -23,17 +27,20 @@ TEST(SampleBbsE2eTest, RunWithoutJobSwitchOnTheSample) {
           reinterpret_cast<const uint8_t*>(history.data() + history.size() - HistoryRecord::kSize))
           .date;
 
-  RunResult run = tree.RunVestran({"-X", "BULL1", "C:\\RG\\"});
+  RunResult run = tree.RunVestran({"-I", "BULL1", "C:\\RG\\"});
 
+  namespace bytes = testing::bulletin_bytes;
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.err, "");
-  EXPECT_EQ(tree.Read("C:\\RG\\TEXT\\BULL1.ASC"), "");
+  EXPECT_EQ(tree.Read("C:\\RG\\TEXT\\BULL1.ASC"),
+            bytes::AccountInfoScreen(kSampleBbsName) + bytes::Credit() + "%PA\r\n");
   const std::string log = tree.Read("C:\\RG\\LOGS\\SYSOP.LOG");
   const std::string start = "|15[VESTRAN 1.8\xE1   ] Started on " + today + " @ ";
-  ASSERT_EQ(log.size(), log_before.size() + start.size() + 10 + 39) << log;
+  const std::string end = bytes::kAccountInfoLog + kCompletionLine;
+  ASSERT_EQ(log.size(), log_before.size() + start.size() + 10 + end.size()) << log;
   EXPECT_EQ(log.substr(0, log_before.size()), log_before);
   EXPECT_EQ(log.substr(log_before.size(), start.size()), start);
-  EXPECT_EQ(log.substr(log.size() - 39), kCompletionLine);
+  EXPECT_EQ(log.substr(log.size() - end.size()), end);
 }
 
 // A slip of the hand must not overwrite a BBS: a second run into the same

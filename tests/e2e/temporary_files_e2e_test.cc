@@ -237,7 +237,7 @@ TEST(LeftoverTemporariesE2eTest, EachProgramRemovesOnlyItsOwn) {
   const Case cases[] = {
       {"vestran",
        VESTRAN_BIN,
-       {"-X", "BULL1", "C:\\RG\\"},
+       {"-I", "BULL1", "C:\\RG\\"},
        "",
        {".vestran-tmp-Ab12Cd", ".vestran-tmp-dump-4711"},
        {".vestran-setup-tmp-Xy34Zw", "vestran-tmp-Ab12Cd", "Users.Bak"}},
@@ -274,7 +274,7 @@ TEST(ScreenDumpE2eTest, DumpPathIsTakenAsWritten) {
     int status;
   };
   const Case cases[] = {
-      {"vestran, a whole run", VESTRAN_BIN, {"-X", "BULL1", "C:\\RG\\"}, "", 0},
+      {"vestran, a whole run", VESTRAN_BIN, {"-I", "BULL1", "C:\\RG\\"}, "", 0},
       {"vestran, an error box", VESTRAN_BIN, {"BULL1"}, "", 1},
       {"vestran-setup", VESTRAN_SETUP_BIN, {}, "\n", 0},
       {"vestran-setup, end of input", VESTRAN_SETUP_BIN, {}, "b\n", 255},

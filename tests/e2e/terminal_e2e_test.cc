@@ -198,7 +198,7 @@ PlayedTerminal Play(const std::string& out) {
 TEST(TerminalE2eTest, StatusScreenIsDrawnAndTheColoursAreReset) {
   Tree tree;
   WriteStandardBbs(tree);
-  RunResult run = tree.RunOnTerminal(VESTRAN_BIN, {"-X", "BULL1", "C:\\RG\\"});
+  RunResult run = tree.RunOnTerminal(VESTRAN_BIN, {"-I", "BULL1", "C:\\RG\\"});
 
   EXPECT_EQ(run.status, 0);
   EXPECT_TRUE(IsUtf8(run.out));
@@ -230,7 +230,7 @@ TEST(TerminalE2eTest, ErrorBoxRingsTheBell) {
   tree.Remove("Vestran.tpl");
   RunResult run = tree.RunOnTerminal(VESTRAN_BIN, {"-L", "BULL1", "C:\\RG\\"});
 
-  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.status, 78);
   EXPECT_NE(run.out.find('\a'), std::string::npos);
   EXPECT_NE(run.out.find("VESTRAN.TPL"), std::string::npos);
   EXPECT_EQ(run.out.find("VESTRAN.TPL missing \r\n"), std::string::npos)
@@ -337,7 +337,7 @@ TEST(TerminalE2eTest, TheFinalScreenStaysAsDrawn) {
        {"-L", "BULL1", "C:\\RG\\"},
        {},
        true,
-       0,
+       78,
        "vestran: cannot read Vestran.tpl: ",
        1,
        24},

@@ -135,7 +135,7 @@ TEST(BonusE2eTest, MissingSettingsBoxTouchesNoUser) {
   const std::string users = EncodeUserFile({User("", 0, 0), User("JOHN DOE", 0, 0)});
   tree.Write(kUsers, users);
   RunResult run = tree.RunVestran({"-R", "-L", "BULL1", "C:\\RG\\"});
-  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.status, 78);
   EXPECT_EQ(run.TextAt(36, 9, 53), "SETUP ERROR       ");
   EXPECT_EQ(run.TextAt(36, 10, 66), "Please Run the setup program to");
   EXPECT_NE(run.CharAt(11, 14), 0xFE);
@@ -237,7 +237,7 @@ TEST(RankingE2eTest, MissingTableRedBoxNoLogLine) {
   tree.Remove("Plevorin.cfg");
   const std::string before = tree.Read(kUsers);
   RunResult run = tree.RunVestran({"-M", "-S", "BULL1", "C:\\RG\\"});
-  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.status, 78);
   EXPECT_EQ(run.TextAt(6, 13, 29), "Error 105 - Program File");
   EXPECT_EQ(run.TextAt(6, 16, 18), "the Plevorin.");
   for (int row = 13; row <= 16; ++row) EXPECT_EQ(run.AttributeAt(6, row), 0x4F) << row;

@@ -43,6 +43,27 @@ inline const std::string kStatisticsTitle = "|10 \xFE |15 System Statistics for 
 inline const std::string kBirthdaysTitle = "|10 \xFE |15 Users celebrating birthdays: ";
 inline const std::string kAccountInfoTitle = "|10 \xFE |15 User Account information : ";
 
+// The fixed screen of the account information bulletin (-I) for a BBS of
+// this name, up to its closing rule: the credit line and "%PA" follow.
+inline std::string AccountInfoScreen(const std::string& bbs_name) {
+  return "%CL\r\n" + kBanner + kRule + Title(kAccountInfoTitle, bbs_name) + kRule +
+         " \r\n"
+         "|15 |08\xFE|15 Account Registered to : |12%RN\r\n"
+         "|15 |08\xFE|15 Account Security : |12%SL\r\n"
+         "|15 |08\xFE|15 Account Expires in |12%EX|15 Days.\r\n"
+         "|12 |08\xFE|15 Date of Expiration|12 |15:|12 %ED.\r\n"
+         " \r\n"
+         "|15 |08\xFE|15 You called a total of |12%TC|15 times.\r\n"
+         " |08\xFE|15 You last called on : |12%LC\r\n"
+         "|15 |08\xFE|15 You have Download a total of |12%DL|15 files totaling |12%DK|15k\r\n"
+         " |08\xFE|15 You have |12%CR|15 credits left\r\n"
+         " \r\n" +
+         kRule;
+}
+
+// The log line of the account information bulletin.
+inline const std::string kAccountInfoLog = "\xFE User Information Generated!\r\n";
+
 }  // namespace vestran::testing::bulletin_bytes
 
 #endif  // VESTRAN_TESTS_TESTING_BULLETIN_BYTES_H_
