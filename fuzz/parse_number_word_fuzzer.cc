@@ -1,6 +1,8 @@
 // The number rule against a second reading of it built on std::from_chars:
-// an optional sign and decimal digits within the 32-bit range, or "$" and
-// hexadecimal digits whose value fits 32 bits (read as two's complement).
+// an optional sign and decimal digits, or "$" and hexadecimal digits, of
+// any length, taken for each kind of settings field.  A decimal fits when
+// it lies in the field's range (an unsigned field also takes -1), a "$"
+// value when it fits the field's width.
 #include <charconv>
 
 #include "fuzz/fuzz_support.h"
@@ -8,7 +10,7 @@
 
 namespace {
 
-std::optional<int32_t> Reference(std::string_view word) {
+vestran::FieldNumber Reference(std::string_view word, vestran::NumberField field) {
   bool hex = !word.empty() && word[0] == '$';
   bool negative = false;
   if (hex) {
@@ -17,24 +19,39 @@ std::optional<int32_t> Reference(std::string_view word) {
     negative = word[0] == '-';
     word.remove_prefix(1);
   }
-  if (word.empty()) return std::nullopt;
+  if (word.empty()) return {};
+  // Leading zeros out of the way, so that from_chars meets only the digits
+  // that count; a number longer than 16 of them is beyond every field.
+  while (word.size() > 1 && word[0] == '0') word.remove_prefix(1);
   uint64_t v = 0;  // unsigned: from_chars takes no sign of its own
   auto [end, ec] = std::from_chars(word.data(), word.data() + word.size(), v, hex ? 16 : 10);
-  if (ec != std::errc() || end != word.data() + word.size()) return std::nullopt;
+  if (ec == std::errc::invalid_argument || end != word.data() + word.size()) return {};
+  const bool huge = ec == std::errc::result_out_of_range || v > 0xFFFFFFFFu;
+  const int64_t ones = (int64_t{1} << field.bits) - 1;
+  if (huge) return {vestran::FieldNumber::kOutOfRange};
+  const int64_t value = negative ? -static_cast<int64_t>(v) : static_cast<int64_t>(v);
+  bool fits;
   if (hex) {
-    if (v > 0xFFFFFFFFu) return std::nullopt;
-    return static_cast<int32_t>(static_cast<uint32_t>(v));
+    fits = value <= ones;
+  } else if (field.is_signed) {
+    fits = value >= -(ones + 1) / 2 && value <= ones / 2;
+  } else {
+    fits = value == -1 || (value >= 0 && value <= ones);
   }
-  if (v > (negative ? 2147483648u : 2147483647u)) return std::nullopt;
-  int64_t signed_value = negative ? -static_cast<int64_t>(v) : static_cast<int64_t>(v);
-  return static_cast<int32_t>(signed_value);
+  if (!fits) return {vestran::FieldNumber::kOutOfRange};
+  return {vestran::FieldNumber::kFits, static_cast<uint16_t>(value & ones)};
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string word(reinterpret_cast<const char*>(data), size);
-  vestran::fuzz::Check(vestran::ParseNumberWord(word) == Reference(word),
-                       "number word read differently from the rule");
+  for (vestran::NumberField field :
+       {vestran::kSigned16, vestran::kUnsigned16, vestran::kUnsigned8}) {
+    const vestran::FieldNumber got = vestran::ParseFieldNumber(word, field);
+    const vestran::FieldNumber want = Reference(word, field);
+    vestran::fuzz::Check(got.fit == want.fit && got.bits == want.bits,
+                         "number word read differently from the rule");
+  }
   return 0;
 }

@@ -7,8 +7,8 @@ namespace vestran {
 BonusSettings ReadBonusSettings(FileSystem& fs) {
   ValueReader values = ValueReader::FromFile(fs, kBonusSettingsFileName);
   BonusSettings settings;
-  settings.credit_award = static_cast<int16_t>(values.ReadNumber16());
-  settings.minutes_award = static_cast<int16_t>(values.ReadNumber16());
+  settings.credit_award = values.ReadSigned16();
+  settings.minutes_award = values.ReadSigned16();
   values.Close();
   return settings;
 }

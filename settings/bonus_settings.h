@@ -6,8 +6,8 @@
 //
 // Each line is a number in decimal, a negative one with "-", no leading
 // zeros or blanks, ended by CR LF.  Read by the settings-value rules
-// (value_reader.h): a missing line reads as 0, a word that is not a number
-// is error 106, only the low 16 bits are kept.
+// (value_reader.h): a missing line reads as 0; a word that is not a number,
+// or a number outside -32768 to 32767 ($0 to $FFFF), is error 106.
 #ifndef VESTRAN_SETTINGS_BONUS_SETTINGS_H_
 #define VESTRAN_SETTINGS_BONUS_SETTINGS_H_
 

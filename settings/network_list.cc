@@ -9,7 +9,7 @@ NetworkList ReadNetworkList(FileSystem& fs, const std::string& file_name) {
   NetworkList list;
   list.front_door_path = TrimTrailingBlanks(reader.ReadText(kNetworkTextCapacity));
   for (NetworkEntry& entry : list.entries) {
-    entry.zone = static_cast<int16_t>(reader.ReadNumber16());
+    entry.zone = static_cast<int16_t>(reader.ReadUnsigned16());
     entry.description = reader.ReadText(kNetworkTextCapacity);
   }
   reader.Close();

@@ -49,10 +49,10 @@ TEST(NetworkListTest, ReadsPathZonesAndNames) {
       {EncodeNetworkListFile(Fields("C:\\FD", {{"1 FidoNet", "Fido"}, {"$10", "Hex"}})),
        "C:\\FD",
        {{1, "Fido"}, {16, "Hex"}}},
-      // Zones are 16 bits, read as signed.
-      {EncodeNetworkListFile(Fields("D:\\MAIL", {{"-1", "A"}, {"65535", "B"}, {"70000", "C"}})),
+      // Zones are 16 bits: -1 is 65535, as the records' zones compare.
+      {EncodeNetworkListFile(Fields("D:\\MAIL", {{"-1", "A"}, {"65535", "B"}, {"$FFFF", "C"}})),
        "D:\\MAIL",
-       {{-1, "A"}, {-1, "B"}, {4464, "C"}}},
+       {{-1, "A"}, {-1, "B"}, {-1, "C"}}},
       // A short file: what it lacks reads as empty texts and zones 0.
       {"C:\\FD\r\n3\r\n", "C:\\FD", {{3, ""}}},
       {"", "", {}},
@@ -91,6 +91,8 @@ TEST(NetworkListTest, FailuresEndWithTheirErrorNumbers) {
            Fields("C:\\FD", {{"1", "A"}, {"2", "B"}, {"3", "C"}, {"", "Othernet"}})),
        kInvalidNumericFormat},
       {"zone with a letter", true, "C:\\FD\r\n1a\r\nFido\r\n", kInvalidNumericFormat},
+      {"zone beyond 16 bits", true, "C:\\FD\r\n1\r\nA\r\n70000\r\nB\r\n", kInvalidNumericFormat},
+      {"negative zone", true, "C:\\FD\r\n-2\r\nA\r\n", kInvalidNumericFormat},
   };
   for (const Case& c : cases) {
     testing::FakeFileSystem fs;

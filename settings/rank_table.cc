@@ -8,13 +8,13 @@ RankTable ReadRankTable(FileSystem& fs) {
   ValueReader values = ValueReader::FromFile(fs, kRankTableFileName);
   RankTable table;
   for (RankRow& row : table.rows) {
-    row.amount_msgs = values.ReadNumber16();
+    row.amount_msgs = values.ReadUnsigned16();
     row.level = values.ReadText(RankRow::kLevelCapacity);
-    row.new_sl = values.ReadNumber8();
+    row.new_sl = values.ReadUnsigned8();
   }
   table.user_file_path = TrimTrailingBlanks(values.ReadText(RankTable::kUserFilePathCapacity));
-  table.max_sl = values.ReadNumber8();
-  table.min_sl = values.ReadNumber8();
+  table.max_sl = values.ReadUnsigned8();
+  table.min_sl = values.ReadUnsigned8();
   values.Close();
   return table;
 }

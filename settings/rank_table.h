@@ -3,15 +3,18 @@
 // ranking job reads it.  21 values, one a line, read from the start by the
 // settings-value rules (value_reader.h); whatever follows them is ignored:
 //
-//   lines  1-3   row 1: AmountMsgs (number, low 16 bits), Level (text, 30),
-//                NewSL (number, low 8 bits)
+//   lines  1-3   row 1: AmountMsgs (number, 0 to 65535), Level (text, 30),
+//                NewSL (number, 0 to 255)
 //   lines  4-18  rows 2 to 6, the same three values each
 //   line  19     UserFilePath, the full name of the BBS's user file (text, 255)
-//   line  20     MaxSL, "Max SL Not to Touch" (number, low 8 bits)
-//   line  21     MinSL, "Min SL Not to Touch" (number, low 8 bits)
+//   line  20     MaxSL, "Max SL Not to Touch" (number, 0 to 255)
+//   line  21     MinSL, "Min SL Not to Touch" (number, 0 to 255)
 //
-// A number skips blanks and empty lines before it; a short file reads as
-// zeros and empty texts from its end on.  The user file's name loses the
+// -1 is the largest value of each number (65535, 255); any other value
+// outside the range is error 106.  A number skips blanks and empty lines
+// before it; a short file reads as zeros and empty texts from its end on.
+// The setup program writes the rows the sysop left out as copies of the
+// last row given, which rank as that row does.  The user file's name loses the
 // blanks at its end, which DOS ignores in a name (level names keep theirs).
 #ifndef VESTRAN_SETTINGS_RANK_TABLE_H_
 #define VESTRAN_SETTINGS_RANK_TABLE_H_
@@ -44,7 +47,7 @@ struct RankTable {
 };
 
 // Reads the file; a missing one is error 2, a word where a number belongs
-// error 106.
+// or a number outside its field error 106.
 RankTable ReadRankTable(FileSystem& fs);
 
 }  // namespace vestran

@@ -24,7 +24,7 @@ TEST(BonusSettingsTest, ReadsBothAmounts) {
       {"10\r\n", 10, 0},                  // one line: no minutes
       {"", 0, 0},                         // empty file
       {"\r\n\r\n  12 more\r\n7", 12, 7},  // empty lines are no value
-      {"40000\r\n$10\r\n", -25536, 16},   // low 16 bits; hexadecimal
+      {"$8000\r\n$10\r\n", -32768, 16},   // hexadecimal: the field's bits
   };
   for (const Case& c : cases) {
     FakeFileSystem fs;
@@ -35,10 +35,12 @@ TEST(BonusSettingsTest, ReadsBothAmounts) {
   }
 }
 
-TEST(BonusSettingsTest, WordIsNumberFormatErrorAndEncodingReadsBack) {
+TEST(BonusSettingsTest, WordOrNumberOutOfRangeIsErrorOneHundredSixAndEncodingReadsBack) {
   FakeFileSystem fs;
-  fs.AddFile("RandUset.dat", "ten\r\n");
-  EXPECT_EQ(ErrorOf([&] { ReadBonusSettings(fs); }), kInvalidNumericFormat);
+  for (const char* file : {"ten\r\n", "40000\r\n", "5\r\n-32769\r\n", "$10000\r\n"}) {
+    fs.AddFile("RandUset.dat", file);
+    EXPECT_EQ(ErrorOf([&] { ReadBonusSettings(fs); }), kInvalidNumericFormat) << file;
+  }
 
   EXPECT_EQ(EncodeBonusSettings({-10, 30}), "-10\r\n30\r\n");
   fs.AddFile("RandUset.dat", EncodeBonusSettings({-32768, 32767}));
@@ -66,7 +68,7 @@ TEST(RankTableTest, ReadsTwentyOneValues) {
                                         "-1",
                                         "$FF",
                                         "",
-                                        "256",
+                                        "-0",
                                         "0",
                                         "Zero",
                                         "0",
@@ -105,9 +107,45 @@ TEST(RankTableTest, ShortFileReadsZerosAndEmptyTexts) {
   }
   EXPECT_EQ(table.user_file_path, "");
   EXPECT_EQ(table.max_sl, 0);
+}
 
-  fs.AddFile("Plevorin.Cfg", TableFile({"10", "Validated", "many"}));
-  EXPECT_EQ(ErrorOf([&] { ReadRankTable(fs); }), kInvalidNumericFormat);
+// A word, or a number outside its field, where the table has a number.
+TEST(RankTableTest, NumbersThatDoNotFitAreErrorOneHundredSix) {
+  const std::vector<std::vector<std::string>> files = {
+      {"10", "Validated", "many"},
+      {"65536", "Validated", "100"},
+      {"10", "Validated", "256"},
+      {"-2", "Validated", "100"},
+      {"10", "Validated", "-2"},
+      {"10", "Validated", "$100"},
+      // Max SL Not to Touch.
+      {"10",
+       "Validated",
+       "100",
+       "0",
+       "",
+       "0",
+       "0",
+       "",
+       "0",
+       "0",
+       "",
+       "0",
+       "0",
+       "",
+       "0",
+       "0",
+       "",
+       "0",
+       "C:\\RG\\DATA\\Users.dat",
+       "300",
+       "20"},
+  };
+  for (const std::vector<std::string>& lines : files) {
+    FakeFileSystem fs;
+    fs.AddFile("Plevorin.Cfg", TableFile(lines));
+    EXPECT_EQ(ErrorOf([&] { ReadRankTable(fs); }), kInvalidNumericFormat) << TableFile(lines);
+  }
 }
 
 // The table with `path` as the user file's name and `level` as row 1's level.

@@ -1,5 +1,8 @@
 #include "settings/value_reader.h"
 
+#include <algorithm>
+
+#include "platform/cp437.h"
 #include "platform/error.h"
 
 namespace vestran {
@@ -30,8 +33,8 @@ class BytesFile final : public File {
 };
 
 // A number word is kept to this many characters, its leading zeros counted
-// as one (see ReadNumber); every longer one is no number.  The longest that
-// is one, "-02147483648", has 12.
+// as one (see ReadNumber).  A longer one is no number, or a number of more
+// than 13 digits: beyond every field.
 constexpr size_t kNumberWordCapacity = 16;
 
 // Whether `word` is an optional sign or "$" and a single "0": a further
@@ -40,44 +43,64 @@ bool IsLeadingZero(const std::string& word) {
   return word == "0" || word == "+0" || word == "-0" || word == "$0";
 }
 
-int HexDigit(char c) {
+int DigitOf(char c, bool hexadecimal) {
   if (c >= '0' && c <= '9') return c - '0';
+  if (!hexadecimal) return -1;
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
 }
 
+// A number word as the sysop wrote it, for the line that refuses it: the
+// one zero that ReadNumber kept of its leading zeros is left out.
+std::string ShownWord(std::string word, bool cut) {
+  const size_t digits = word[0] == '$' || word[0] == '+' || word[0] == '-' ? 1 : 0;
+  if (word.size() > digits + 1 && word[digits] == '0') word.erase(digits, 1);
+  return cut ? word + "..." : word;
+}
+
 }  // namespace
 
-std::optional<int32_t> ParseNumberWord(const std::string& word) {
-  if (word.empty()) return std::nullopt;
-  if (word[0] == '$') {
-    if (word.size() == 1) return std::nullopt;
-    // The limit is on the value, not on the digits: "$000000FF" is 255.
-    uint32_t value = 0;
-    for (size_t i = 1; i < word.size(); ++i) {
-      int digit = HexDigit(word[i]);
-      if (digit < 0 || value > 0x0FFFFFFF) return std::nullopt;
-      value = value * 16 + static_cast<uint32_t>(digit);
-    }
-    return static_cast<int32_t>(value);
+std::string RangeOf(NumberField field) {
+  const uint32_t all_ones = (uint32_t{1} << field.bits) - 1;
+  std::string hex;
+  for (uint32_t rest = all_ones; rest != 0; rest >>= 4) {
+    hex.insert(hex.begin(), "0123456789ABCDEF"[rest & 15]);
   }
-  size_t i = 0;
-  bool negative = false;
-  if (word[0] == '+' || word[0] == '-') {
-    negative = word[0] == '-';
-    i = 1;
+  const std::string largest = std::to_string(all_ones);
+  const std::string decimal = field.is_signed
+                                  ? std::to_string(-static_cast<int32_t>(all_ones / 2 + 1)) +
+                                        " to " + std::to_string(all_ones / 2)
+                                  : "0 to " + largest + " (-1 for " + largest + ")";
+  return decimal + " or $0 to $" + hex;
+}
+
+FieldNumber ParseFieldNumber(const std::string& word, NumberField field) {
+  const bool hexadecimal = !word.empty() && word[0] == '$';
+  const bool negative = !word.empty() && word[0] == '-';
+  const size_t first = hexadecimal || negative || (!word.empty() && word[0] == '+') ? 1 : 0;
+  if (first == word.size()) return {};
+  // The magnitude stops at a bound past every field's: a number with more
+  // digits is as far out of range.
+  constexpr uint64_t kBeyondEveryField = uint64_t{1} << 32;
+  uint64_t magnitude = 0;
+  for (size_t i = first; i < word.size(); ++i) {
+    const int digit = DigitOf(word[i], hexadecimal);
+    if (digit < 0) return {};
+    magnitude = std::min(magnitude * (hexadecimal ? 16 : 10) + static_cast<uint64_t>(digit),
+                         kBeyondEveryField);
   }
-  if (i == word.size()) return std::nullopt;
-  int64_t value = 0;
-  for (; i < word.size(); ++i) {
-    if (word[i] < '0' || word[i] > '9') return std::nullopt;
-    value = value * 10 + (word[i] - '0');
-    if (value > (int64_t{1} << 31)) return std::nullopt;
+  const int64_t all_ones = (int64_t{1} << field.bits) - 1;
+  const int64_t value =
+      negative ? -static_cast<int64_t>(magnitude) : static_cast<int64_t>(magnitude);
+  int64_t lowest = field.is_signed ? -(all_ones / 2 + 1) : -1;
+  int64_t highest = field.is_signed ? all_ones / 2 : all_ones;
+  if (hexadecimal) {
+    lowest = 0;
+    highest = all_ones;
   }
-  if (negative) value = -value;
-  if (value > INT32_MAX || value < INT32_MIN) return std::nullopt;
-  return static_cast<int32_t>(value);
+  if (value < lowest || value > highest) return {FieldNumber::kOutOfRange};
+  return {FieldNumber::kFits, static_cast<uint16_t>(value & all_ones)};
 }
 
 std::string TrimTrailingBlanks(std::string text) {
@@ -87,12 +110,13 @@ std::string TrimTrailingBlanks(std::string text) {
 }
 
 ValueReader::ValueReader(std::string bytes, std::string file_name)
-    : ValueReader(std::make_unique<BytesFile>(std::move(bytes), std::move(file_name))) {}
+    : ValueReader(std::make_unique<BytesFile>(std::move(bytes), std::move(file_name)), nullptr) {}
 
-ValueReader::ValueReader(std::unique_ptr<File> file) : file_(std::move(file)), bytes_(*file_) {}
+ValueReader::ValueReader(std::unique_ptr<File> file, FileSystem* fs)
+    : file_(std::move(file)), fs_(fs), bytes_(*file_) {}
 
 ValueReader ValueReader::FromFile(FileSystem& fs, const std::string& file_name) {
-  return ValueReader(fs.Open(file_name, OpenMode::kRead));
+  return ValueReader(fs.Open(file_name, OpenMode::kRead), &fs);
 }
 
 int ValueReader::Peek() {
@@ -149,7 +173,7 @@ std::string ValueReader::ReadText(size_t capacity) {
   return text;
 }
 
-int32_t ValueReader::ReadNumber() {
+uint16_t ValueReader::ReadNumber(NumberField field) {
   SkipRestOfLine();
   SkipBlanks();
   int byte = Peek();
@@ -157,24 +181,35 @@ int32_t ValueReader::ReadNumber() {
   const int word_line = line_;
   // The word is kept with its leading zeros as one and cut past what a
   // number can be, so that a word of any length takes the same memory.
+  // What is cut must still be digits for the word to be a number.
   std::string word;
-  bool too_long = false;
+  bool cut = false;
+  bool cut_digits = true;
   for (; (byte = Peek()) > 0x20; Advance()) {
     if (byte == '0' && IsLeadingZero(word)) continue;
-    if (word.size() == kNumberWordCapacity) {
-      too_long = true;
-    } else {
+    if (word.size() < kNumberWordCapacity) {
       word += static_cast<char>(byte);
+    } else {
+      cut = true;
+      cut_digits = cut_digits && DigitOf(static_cast<char>(byte), word[0] == '$') >= 0;
     }
   }
-  std::optional<int32_t> value = too_long ? std::nullopt : ParseNumberWord(word);
-  if (!value) throw NumberFormatError(Where("read", file_->name()), word_line);
+  FieldNumber number = ParseFieldNumber(word, field);
+  if (cut && number.fit != FieldNumber::kNoNumber) {
+    number.fit = cut_digits ? FieldNumber::kOutOfRange : FieldNumber::kNoNumber;
+  }
+  const std::string where = Where("read", file_->name());
+  if (number.fit == FieldNumber::kNoNumber) throw NumberFormatError(where, word_line);
+  if (number.fit == FieldNumber::kOutOfRange) {
+    const std::string cause = ShownWord(word, cut) + " is out of range: " + RangeOf(field);
+    const std::string path = fs_ != nullptr ? fs_->LinuxPath(file_->name()) : file_->name();
+    throw NumberRangeError(where,
+                           DiagnosticLine("vestran", "cannot " + Cp437ToUtf8(where), path,
+                                          "line " + std::to_string(word_line) + ": " + cause),
+                           word_line, cause);
+  }
   line_rest_pending_ = true;
-  return *value;
+  return number.bits;
 }
-
-uint16_t ValueReader::ReadNumber16() { return static_cast<uint16_t>(ReadNumber()); }
-
-uint8_t ValueReader::ReadNumber8() { return static_cast<uint8_t>(ReadNumber()); }
 
 }  // namespace vestran

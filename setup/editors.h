@@ -1,9 +1,12 @@
 // The three editors of the setup program.  Each editor shows its screen,
 // asks its fields in a fixed order, and then writes its settings file
 // whole: the file is replaced only once every value is in, so a break, a
-// number error, a full disk or a kill leaves the earlier file as it was.
-// Fields start empty; the editors never read the files they write.  Each
-// leaves the cursor at column 1 of row 24.
+// full disk or a kill leaves the earlier file as it was.  A number field
+// takes only a number that fits it, asking again until one is typed.
+// Values that would make a file the job cannot use (a table without the
+// user file's name, a network without a zone) are refused: the file is not
+// written (SettingsRefused).  Fields start empty; the editors never read
+// the files they write.  Each leaves the cursor at column 1 of row 24.
 #ifndef VESTRAN_SETUP_EDITORS_H_
 #define VESTRAN_SETUP_EDITORS_H_
 
@@ -55,6 +58,29 @@ void RunNetListSetup(SetupContext& ctx);
 // Replaces a settings file with its bytes, and leaves the cursor at column 1
 // of row 24.
 void FinishSettingsFile(SetupContext& ctx, const std::string& file_name, const std::string& bytes);
+
+// An editor left its file as it was, because what the sysop typed would not
+// work: `what` and `reason` say so ("ranking table not saved", "Max SL Not
+// to Touch is empty"), and the screen's last row has said it already.
+class SettingsRefused {
+ public:
+  SettingsRefused(std::string what, std::string file_name, std::string reason)
+      : what_(std::move(what)), file_name_(std::move(file_name)), reason_(std::move(reason)) {}
+  const std::string& what() const { return what_; }
+  const std::string& file_name() const { return file_name_; }
+  const std::string& reason() const { return reason_; }
+
+ private:
+  std::string what_;
+  std::string file_name_;
+  std::string reason_;
+};
+
+// Says on the screen's last row that the file is not saved and why
+// ("Ranking table not saved: Max SL Not to Touch is empty."), leaves the
+// cursor at column 1 of row 24 and throws SettingsRefused.
+[[noreturn]] void RefuseSettings(SetupContext& ctx, const std::string& what,
+                                 const std::string& file_name, const std::string& reason);
 
 }  // namespace vestran
 

@@ -22,6 +22,7 @@
 
 #include "console/console.h"
 #include "platform/keyboard.h"
+#include "settings/value_reader.h"
 
 namespace vestran {
 
@@ -32,13 +33,29 @@ inline constexpr int kBreakExitStatus = 255;
 // still shows all of it).
 std::string ReadField(Console& console, Keyboard& keyboard, int column, int row, size_t capacity);
 
-// A number typed at (column, row).  Lines that are empty or blank are
-// skipped: the next one is typed at column 1 of the row below.  The line's
-// first word must be a number word (settings/value_reader.h: a signed
-// decimal or "$" and hexadecimal digits, within 32 bits), else the program
-// ends with error 106; the rest of the line is dropped.  The result is the
-// low 16 bits of the number, signed.
+// A number typed at (column, row) for a signed 16-bit field (the bonus
+// amounts).  Lines that are empty or blank are skipped: the next one is
+// typed at column 1 of the row below.  The line's first word must be a
+// number that fits the field (settings/value_reader.h: -32768 to 32767, or
+// "$" and hexadecimal digits up to $FFFF); the rest of the line is dropped.
+// A word that is no number or does not fit is asked again at the field:
+// the screen is put back as it was before the entry, and its last row says
+// why.
 int16_t ReadNumber(Console& console, Keyboard& keyboard, int column, int row);
+
+// A number field of the editors that keep their values as typed: the line
+// typed at (column, row), whose first word is a number that fits `field`
+// (the rest of the line is kept; the readers of the file skip it).  A line
+// with no word, empty or blank, gives "" when `may_be_empty`, and is
+// otherwise asked again; so is a word that is no number or does not fit,
+// as ReadNumber asks.
+std::string ReadNumberField(Console& console, Keyboard& keyboard, int column, int row,
+                            NumberField field, bool may_be_empty);
+
+// Shows `text` (code page 437, at most 80 characters) in light red on the
+// screen's last row, which no screen of the setup program uses, in place of
+// what the row held; the cursor stays where it is.
+void ShowOnLastRow(Console& console, const std::string& text);
 
 }  // namespace vestran
 

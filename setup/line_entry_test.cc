@@ -128,18 +128,18 @@ TEST_F(LineEntryTest, ReadsNumbers) {
       {"$10\r", 16},
       {"$ff\r", 255},
       {"$FFFF\r", -1},
+      {"$8000\r", -32768},
       {"\r7\r", 7},
       {"  \r\r  7  x\r", 7},
-      {"40000\r", -25536},
-      {"65536\r", 0},
+      {"32767\r", 32767},
       {"-32768\r", -32768},
-      {"2147483647\r", -1},
-      {"-2147483648\r", 0},
-      {"$7FFFFFFF\r", -1},
       {"1x\x08\r", 1},
       {"x\x1b"
        "3\r",
        3},
+      // Refused lines are asked again.
+      {"40000\r25\r", 25},
+      {"12abc\r\r-7\r", -7},
   };
   for (const NumberCase& c : cases) {
     FakeKeyboard keyboard(c.keys);
@@ -155,22 +155,78 @@ TEST_F(LineEntryTest, NumberAfterEmptyLinesIsTypedOnTheNextRows) {
   EXPECT_EQ(console.screen().cursor_row(), 13);
 }
 
-TEST_F(LineEntryTest, WordThatIsNotANumberIsError106) {
-  const char* badtests[] = {
-      "12abc\r",      "abc\r", "$\r",          "$G\r",         "+\r",
-      "-\r",          "1.5\r", "4294967296\r", "2147483648\r", "-2147483649\r",
-      "$123456789\r", "--1\r", "\r\rx\r",      "1,000\r",
+struct RefusedCase {
+  std::string keys;  // ending with a refused line
+  std::string why;   // the screen's last row
+};
+
+// A word that is no number, or a number that does not fit, is asked again
+// at the field: the screen as it was before the entry, the reason on its
+// last row.  Once a number is accepted the row is blank again.
+TEST_F(LineEntryTest, RefusedNumberIsAskedAgainAtTheField) {
+  const std::string signed_range = " Type -32768 to 32767 or $0 to $FFFF.";
+  const RefusedCase cases[] = {
+      {"12abc\r", "12abc is not a number." + signed_range},
+      {"\r\r1.5 credits\r", "1.5 is not a number." + signed_range},
+      {"40000\r", "40000 is out of range." + signed_range},
+      {"-40000\r", "-40000 is out of range." + signed_range},
+      {"2147483648\r", "2147483648 is out of range." + signed_range},
+      {"$10000\r", "$10000 is out of range." + signed_range},
+      {"25x\r99999999999999999999\r", "999999999999... is out of range." + signed_range},
   };
-  for (const char* keys : badtests) {
-    FakeKeyboard keyboard(keys);
-    try {
-      ReadNumber(console, keyboard, 56, 10);
-      ADD_FAILURE() << "no error for " << keys;
-    } catch (const RunError& e) {
-      EXPECT_EQ(e.code(), 106) << keys;
-      EXPECT_EQ(e.Report().substr(0, 22), "Runtime error 106 at n") << keys;
-    }
+  for (const RefusedCase& c : cases) {
+    console.ShowScreen(BonusScreen());
+    const std::string before = console.screen().Dump();
+    FakeKeyboard refused(c.keys);
+    EXPECT_THROW(ReadNumber(console, refused, 56, 10), ProgramExit) << c.keys;
+    ASSERT_LE(c.why.size(), 80u);
+    EXPECT_EQ(console.screen().TextAt(1, 25, static_cast<int>(c.why.size()) + 1), c.why + " ")
+        << c.keys;
+    EXPECT_EQ(console.screen().AttributeAt(1, 25), Attribute(kLightRed)) << c.keys;
+    // Every other row as before the entry, the cursor back on the field.
+    EXPECT_EQ(console.screen().Dump().substr(0, 24 * 160), before.substr(0, 24 * 160)) << c.keys;
+    EXPECT_EQ(console.screen().cursor_column(), 56) << c.keys;
+    EXPECT_EQ(console.screen().cursor_row(), 10) << c.keys;
+
+    console.ShowScreen(BonusScreen());
+    FakeKeyboard answered(c.keys + "8\r");
+    EXPECT_EQ(ReadNumber(console, answered, 56, 10), 8) << c.keys;
+    EXPECT_EQ(console.screen().TextAt(1, 25), std::string(80, ' ')) << c.keys;
+    EXPECT_EQ(console.screen().TextAt(55, 10, 57), " 8 ") << c.keys;
   }
+}
+
+// The number fields of the editors that write them as typed: the line
+// is kept whole once its first word fits the field.
+TEST_F(LineEntryTest, NumberFieldsKeepTheLineAsTyped) {
+  struct Case {
+    std::string keys;
+    NumberField field;
+    bool may_be_empty;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"10 msgs\r", kUnsigned16, true, "10 msgs"},
+      {"  $1F\r", kUnsigned16, true, "  $1F"},
+      {"-1\r", kUnsigned16, true, "-1"},
+      {"65535\r", kUnsigned16, true, "65535"},
+      {"\r", kUnsigned16, true, ""},
+      {"   \r", kUnsigned16, true, ""},
+      {"65536\r-2\rmany\r500\r", kUnsigned16, true, "500"},
+      {"256\r255\r", kUnsigned8, true, "255"},
+      {"\r  \r-1\r", kUnsigned8, false, "-1"},
+  };
+  for (const Case& c : cases) {
+    console.ClearScreen();
+    FakeKeyboard keyboard(c.keys);
+    EXPECT_EQ(ReadNumberField(console, keyboard, 43, 13, c.field, c.may_be_empty), c.expected)
+        << c.keys;
+  }
+  // A field that needs a number says so when none is typed.
+  FakeKeyboard keyboard("\r");
+  EXPECT_THROW(ReadNumberField(console, keyboard, 43, 13, kUnsigned8, false), ProgramExit);
+  const std::string why = "A number belongs here. Type 0 to 255 (-1 for 255) or $0 to $FF.";
+  EXPECT_EQ(console.screen().TextAt(1, 25, static_cast<int>(why.size())), why);
 }
 
 TEST_F(LineEntryTest, BreakDuringNumberEntry) {

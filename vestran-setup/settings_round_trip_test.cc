@@ -39,7 +39,7 @@ TEST(SettingsRoundTripTest, RankTableAsTheSysopTypedIt) {
       "50\rRegular\r30\r"
       "200\rCaf\xC3\xA9 Regular with a name longer than thirty\r40\r"
       "$1F4\rElite\r$FF\r"
-      "-1\rOverflow\r256\r"
+      "-1\rOverflow\r256\r-1\r"
       "7 msgs\rSeven\r70 sl\r"
       "250\r10\rC:\\RG\\DATA\\USERS.DAT\r");
   RankTable table = ReadRankTable(fs);
@@ -51,7 +51,7 @@ TEST(SettingsRoundTripTest, RankTableAsTheSysopTypedIt) {
   EXPECT_EQ(table.rows[3].amount_msgs, 500);
   EXPECT_EQ(table.rows[3].new_sl, 255);
   EXPECT_EQ(table.rows[4].amount_msgs, 65535);
-  EXPECT_EQ(table.rows[4].new_sl, 0);
+  EXPECT_EQ(table.rows[4].new_sl, 255);
   EXPECT_EQ(table.rows[5].amount_msgs, 7);
   EXPECT_EQ(table.rows[5].level, "Seven");
   EXPECT_EQ(table.rows[5].new_sl, 70);
@@ -60,25 +60,21 @@ TEST(SettingsRoundTripTest, RankTableAsTheSysopTypedIt) {
   EXPECT_EQ(table.min_sl, 10);
 }
 
-TEST(SettingsRoundTripTest, ShortRankTableReadsAsZerosAndEmptyTexts) {
-  FakeFileSystem fs = RunWith("a\r100\rElite\r50\r\r");
+// The rows left out are read as the last row given again.
+TEST(SettingsRoundTripTest, ShortRankTableReadsItsLastRowAgain) {
+  FakeFileSystem fs = RunWith("a\r10\rNew User\r20\r100\rElite\r50\r\r250\r10\rC:\\U.DAT\r");
   RankTable table = ReadRankTable(fs);
-  EXPECT_EQ(table.rows[0].amount_msgs, 100);
-  EXPECT_EQ(table.rows[0].level, "Elite");
-  EXPECT_EQ(table.rows[0].new_sl, 50);
+  EXPECT_EQ(table.rows[0].amount_msgs, 10);
+  EXPECT_EQ(table.rows[0].level, "New User");
+  EXPECT_EQ(table.rows[0].new_sl, 20);
   for (int i = 1; i < 6; ++i) {
-    EXPECT_EQ(table.rows[i].amount_msgs, 0) << i;
-    EXPECT_EQ(table.rows[i].level, "") << i;
-    EXPECT_EQ(table.rows[i].new_sl, 0) << i;
+    EXPECT_EQ(table.rows[i].amount_msgs, 100) << i;
+    EXPECT_EQ(table.rows[i].level, "Elite") << i;
+    EXPECT_EQ(table.rows[i].new_sl, 50) << i;
   }
-  EXPECT_EQ(table.user_file_path, "");
-  EXPECT_EQ(table.max_sl, 0);
-  EXPECT_EQ(table.min_sl, 0);
-}
-
-TEST(SettingsRoundTripTest, RankAmountThatIsNotANumberStopsTheReader) {
-  FakeFileSystem fs = RunWith("a\rmany\rElite\r50\r\r");
-  EXPECT_THROW(ReadRankTable(fs), RunError);
+  EXPECT_EQ(table.user_file_path, "C:\\U.DAT");
+  EXPECT_EQ(table.max_sl, 250);
+  EXPECT_EQ(table.min_sl, 10);
 }
 
 TEST(SettingsRoundTripTest, BonusAmounts) {
@@ -91,7 +87,7 @@ TEST(SettingsRoundTripTest, BonusAmounts) {
       {"b\r007\r+5\r", 7, 5},
       {"b\r$10\r12 min\r", 16, 12},
       {"b\r-10\r\r\r3\r", -10, 3},
-      {"b\r40000\r-32768\r", -25536, -32768},
+      {"b\r40000\r-40000\r2147483648\r$8000\r-32768\r", -32768, -32768},
   };
   for (const Case& c : cases) {
     FakeFileSystem fs = RunWith(c.keys);
@@ -129,13 +125,14 @@ TEST(SettingsRoundTripTest, FullNetworkList) {
   }
 }
 
-TEST(SettingsRoundTripTest, NetworkNameWithoutZoneIsReadAsTheZone) {
-  // The zone's empty line is skipped by the number read, which then meets
-  // the name: a number name is taken as the zone, a word stops the reader.
-  FakeFileSystem number_name = RunWith("c\rC:\\FD\r\r42\r");
-  EXPECT_EQ(ReadNetworkList(number_name).entries[0].zone, 42);
-  FakeFileSystem fs = RunWith("c\rC:\\FD\r\rFidoNet\r");
-  EXPECT_THROW(ReadNetworkList(fs), RunError);
+TEST(SettingsRoundTripTest, ZonesAsTheSysopTypedThem) {
+  FakeFileSystem fs = RunWith("c\rC:\\FD\r70000\r-1\rAll ones\r$10 hex\rSixteen\r\r\r");
+  NetworkList list = ReadNetworkList(fs);
+  EXPECT_EQ(static_cast<uint16_t>(list.entries[0].zone), 65535);
+  EXPECT_EQ(list.entries[0].description, "All ones");
+  EXPECT_EQ(list.entries[1].zone, 16);
+  EXPECT_EQ(list.entries[1].description, "Sixteen");
+  EXPECT_EQ(list.entries[2].zone, 0);
 }
 
 }  // namespace

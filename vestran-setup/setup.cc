@@ -76,6 +76,16 @@ int RunSetup(SetupContext& ctx) {
     RunMenu(ctx);
   } catch (const ProgramExit& e) {
     status = e.status();
+  } catch (const SettingsRefused& e) {
+    // The screen has said so; the line is for whoever reads the session's
+    // output later.
+    status = kExitDataError;
+    try {
+      notes.insert(notes.begin(),
+                   DiagnosticLine(kProgram, e.what(), ctx.fs.LinuxPath(e.file_name()), e.reason()));
+    } catch (const std::bad_alloc&) {
+      // The screen's word, then.
+    }
   } catch (const RunError& e) {
     status = e.code();
     report = e.Report();

@@ -9,7 +9,8 @@ namespace vestran {
 
 // The whole program: the menu, at most one editor, and every way out (the
 // terminal given back, the run-time error report, the screen dump).
-// Returns the exit status: 0, 255 for the break key, or the error number.
+// Returns the exit status: 0, 65 for settings an editor refused to save,
+// 255 for the break key, or the error number.
 // A terminating signal is thrown on as TerminatedBySignal once all that is
 // done.
 int RunSetup(SetupContext& ctx);

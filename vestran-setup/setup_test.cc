@@ -75,36 +75,47 @@ struct MenuCase {
   int cursor_row;
 };
 
+// Row 1 of the table, as typed, `copies` times: the rows left out are
+// copies of the last one given.
+std::string RowLines(const std::vector<std::string>& row, int copies) {
+  std::string lines;
+  for (int k = 0; k < copies; ++k) lines += Lines(row);
+  return lines;
+}
+
 TEST(SetupTest, MenuChoicesAndTheFilesTheyWrite) {
-  std::vector<std::string> rank_row1 = {"100", "Elite", "50"};
+  const std::string window = "250\r10\rC:\\RG\\DATA\\USERS.DAT\r";
+  const std::string window_lines = Lines({"C:\\RG\\DATA\\USERS.DAT", "250", "10"});
   const MenuCase cases[] = {
       {"rank table, all fields", FullRankKeys(), kRankTableFile, FullRankFile(), 24},
-      {"rank table stops at an empty amount", "a\r100\rElite\r50\r\r", kRankTableFile,
-       Lines(rank_row1) + EmptyLines(18), 24},
-      {"rank table stops at an empty level", "a\r100\r\r", kRankTableFile,
-       Lines({"100"}) + EmptyLines(20), 24},
-      {"rank table stops at an empty path",
-       "a\r1\rA\r1\r2\rB\r2\r3\rC\r3\r4\rD\r4\r5\rE\r5\r6\rF\r6\r90\r5\r\r", kRankTableFile,
-       Lines({"1", "A", "1", "2", "B", "2", "3", "C", "3",  "4", "D",
-              "4", "5", "E", "5", "6", "F", "6", "",  "90", "5"}),
-       24},
-      {"level cut to 30 characters", "a\r1\r" + std::string(40, 'L') + "\r\r", kRankTableFile,
-       Lines({"1", std::string(30, 'L')}) + EmptyLines(19), 24},
-      {"rank values written as typed", "a\r  $1F x\rName\rabc\r\r", kRankTableFile,
-       Lines({"  $1F x", "Name", "abc"}) + EmptyLines(18), 24},
+      {"rank table ends its rows at an empty amount", "a\r100\rElite\r50\r\r" + window,
+       kRankTableFile, RowLines({"100", "Elite", "50"}, 6) + window_lines, 24},
+      {"rank rows copy the last one given", "a\r1\rA\r10\r2\rB\r20\r\r" + window, kRankTableFile,
+       Lines({"1", "A", "10"}) + RowLines({"2", "B", "20"}, 5) + window_lines, 24},
+      {"blank amount ends the rows", "a\r100\rElite\r50\r   \r" + window, kRankTableFile,
+       RowLines({"100", "Elite", "50"}, 6) + window_lines, 24},
+      {"empty level name", "a\r100\r\r50\r\r" + window, kRankTableFile,
+       RowLines({"100", "", "50"}, 6) + window_lines, 24},
+      {"level cut to 30 characters", "a\r1\r" + std::string(40, 'L') + "\r9\r\r" + window,
+       kRankTableFile, RowLines({"1", std::string(30, 'L'), "9"}, 6) + window_lines, 24},
+      {"rank values written as typed", "a\r  $1F x\rName\r-1 sl\r\r$FF\r 0\rP \r", kRankTableFile,
+       RowLines({"  $1F x", "Name", "-1 sl"}, 6) + Lines({"P ", "$FF", " 0"}), 24},
+      {"rank numbers that do not fit asked again",
+       "a\r65536\r-2\rmany\r100\rElite\r256\r\r50\r\r300\r250\r10\rC:\\RG\\DATA\\USERS.DAT\r",
+       kRankTableFile, RowLines({"100", "Elite", "50"}, 6) + window_lines, 24},
       {"bonus", "B\r25\r30\r", kBonusSettingsFile, Lines({"25", "30"}), 24},
       {"bonus numbers converted", "b\r007\r\r  $10 minutes\r", kBonusSettingsFile,
        Lines({"7", "16"}), 24},
-      {"bonus negative and 16 bits", "b\r-10\r40000\r", kBonusSettingsFile,
-       Lines({"-10", "-25536"}), 24},
+      {"bonus numbers that do not fit asked again", "b\r-10\r40000\r30min\r$8000\r",
+       kBonusSettingsFile, Lines({"-10", "-32768"}), 24},
       {"network list, one network", "C\rC:\\FD\r1\rFidoNet\r\r\r", kNetworkListFile,
        Lines({"C:\\FD", "1", "FidoNet"}) + EmptyLines(26), 24},
-      {"empty zone still asks the name", "c\rC:\\FD\r\rFido\r", kNetworkListFile,
-       Lines({"C:\\FD", "", "Fido"}) + EmptyLines(26), 24},
+      {"empty zone and name end the list", "c\rC:\\FD\r\r\r", kNetworkListFile,
+       Lines({"C:\\FD"}) + EmptyLines(28), 24},
       {"empty name ends the list", "c\rC:\\FD\\\r1\rFido\r2\r\r", kNetworkListFile,
        Lines({"C:\\FD\\", "1", "Fido", "2"}) + EmptyLines(25), 24},
-      {"empty path does not stop", "c\r\r1\rFido\r\r\r", kNetworkListFile,
-       Lines({"", "1", "Fido"}) + EmptyLines(26), 24},
+      {"zones that do not fit asked again", "c\rC:\\FD\r70000\r-2\rFido\r1 zone\rFido\r\r\r",
+       kNetworkListFile, Lines({"C:\\FD", "1 zone", "Fido"}) + EmptyLines(26), 24},
       {"fourteen networks", FullNetKeys(), kNetworkListFile,
        [] {
          std::vector<std::string> lines = {"C:\\FD"};
@@ -183,20 +194,37 @@ struct FailureCase {
   std::string keys;
   int status;
   std::string error;
+  std::string last_row;  // the screen's last row, as far as it is given
 };
 
-TEST(SetupTest, BreakAndNumberErrorLeaveTheEarlierFiles) {
+TEST(SetupTest, BreakAndRefusedSettingsLeaveTheEarlierFiles) {
+  const std::string rank_row = "a\r100\rElite\r50\r\r";
+  const std::string rank_not_saved = "vestran-setup: ranking table not saved: Plevorin.cfg: ";
+  const std::string net_not_saved = "vestran-setup: network list not saved: FDNET.dAT: ";
   const FailureCase cases[] = {
-      {"break in the rank table", "a\r100\rElite\x03", 255, ""},
-      {"end of input in the rank table", "A\r100\rElite\r", 255, ""},
-      {"break in the bonus", "b\r25\r\x03", 255, ""},
-      {"break in the network list", "c\rC:\\FD\r1\r", 255, ""},
-      {"number error in the bonus", "b\r25\r30min\r", 106,
-       "Runtime error 106 at number entry 30min.\n"
-       "vestran-setup: number entry 30min: .: invalid numeric format\n"},
-      {"number outside 32 bits", "b\r4294967296\r", 106,
-       "Runtime error 106 at number entry 4294967296.\n"
-       "vestran-setup: number entry 4294967296: .: invalid numeric format\n"},
+      {"break in the rank table", "a\r100\rElite\x03", 255, "", ""},
+      {"end of input in the rank table", "A\r100\rElite\r", 255, "", ""},
+      {"break in the bonus", "b\r25\r\x03", 255, "", ""},
+      {"break in the network list", "c\rC:\\FD\r1\r", 255, "", ""},
+      {"end of input after a refused number", "b\r25\r30min\r", 255, "",
+       "30min is not a number. Type -32768 to 32767 or $0 to $FFFF."},
+      {"no row", "a\r\r", 65, rank_not_saved + "the table has no row\n",
+       "Ranking table not saved: the table has no row."},
+      {"empty Max SL", rank_row + "\r", 65, rank_not_saved + "Max SL Not to Touch is empty\n",
+       "Ranking table not saved: Max SL Not to Touch is empty."},
+      {"empty Min SL", rank_row + "250\r \r", 65, rank_not_saved + "Min SL Not to Touch is empty\n",
+       "Ranking table not saved: Min SL Not to Touch is empty."},
+      {"empty path", rank_row + "250\r10\r\r", 65,
+       rank_not_saved + "the path to the USER.DAT file is empty\n",
+       "Ranking table not saved: the path to the USER.DAT file is empty."},
+      {"blank path", rank_row + "250\r10\r   \r", 65,
+       rank_not_saved + "the path to the USER.DAT file is empty\n",
+       "Ranking table not saved: the path to the USER.DAT file is empty."},
+      {"empty FrontDoor path", "c\r\r", 65, net_not_saved + "the path to Front Door is empty\n",
+       "Network list not saved: the path to Front Door is empty."},
+      {"name without a zone", "c\rC:\\FD\r1\rFido\r\rOthernet\r", 65,
+       net_not_saved + "network 2 has a name but no zone\n",
+       "Network list not saved: network 2 has a name but no zone."},
   };
   for (const FailureCase& c : cases) {
     SetupRun run(c.keys);
@@ -211,6 +239,13 @@ TEST(SetupTest, BreakAndNumberErrorLeaveTheEarlierFiles) {
     EXPECT_EQ(run.fs.Contents(kNetworkListFile), "old list\r\n") << c.name;
     EXPECT_EQ(run.keyboard.releases, 1) << c.name;
     EXPECT_EQ(run.fs.Contents("screen.dmp"), run.console.screen().Dump()) << c.name;
+    EXPECT_EQ(run.console.screen().TextAt(1, 25, static_cast<int>(c.last_row.size()) + 1),
+              c.last_row + " ")
+        << c.name;
+    if (c.status == 65) {
+      EXPECT_EQ(run.console.screen().cursor_column(), 1) << c.name;
+      EXPECT_EQ(run.console.screen().cursor_row(), 24) << c.name;
+    }
   }
 }
 

@@ -205,6 +205,9 @@ class Checker {
     } catch (const NumberFormatError& e) {
       Find(dos_name).failures.push_back("line " + std::to_string(e.line()) +
                                         ": a word where a number belongs (error 106)");
+    } catch (const NumberRangeError& e) {
+      Find(dos_name).failures.push_back("line " + std::to_string(e.line()) + ": " + e.cause() +
+                                        " (error 106)");
     } catch (const RunError& e) {
       Find(dos_name).failures.push_back("cannot be read: " + Cp437ToUtf8(e.Report(), true));
     }

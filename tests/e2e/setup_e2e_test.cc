@@ -17,7 +17,9 @@
 #include <filesystem>
 #include <fstream>
 #include <thread>
+#include <tuple>
 
+#include "fixtures/record_writers.h"
 #include "tests/e2e/e2e_harness.h"
 
 namespace vestran::e2e {
@@ -30,6 +32,18 @@ std::string Lines(const std::vector<std::string>& lines) {
 }
 
 std::string EmptyLines(int n) { return Lines(std::vector<std::string>(static_cast<size_t>(n))); }
+
+// A row of the ranking table as typed, `copies` times.
+std::string RankRows(const std::vector<std::string>& row, int copies) {
+  std::string lines;
+  for (int k = 0; k < copies; ++k) lines += Lines(row);
+  return lines;
+}
+
+// The end of a ranking table: the keys of its window and user file, and
+// the lines they are written as.
+const std::string kWindowKeys = "200\n10\nC:\\RG\\DATA\\USERS.DAT\n";
+const std::string kWindowLines = Lines({"C:\\RG\\DATA\\USERS.DAT", "200", "10"});
 
 // The names in the work folder.
 std::vector<std::string> WorkFiles(const Tree& tree) {
@@ -78,8 +92,9 @@ TEST(SetupE2eTest, EveryMenuChoiceThroughAPipe) {
 
   const PipeCase cases[] = {
       {"A, the whole table", full_rank, "Plevorin.cfg", Lines(rank_lines), 24},
-      {"a, one row (DOS line ends)", "a\r\n300\r\nElite\r\n90\r\n\r\n", "Plevorin.cfg",
-       Lines({"300", "Elite", "90"}) + EmptyLines(18), 24},
+      {"a, one row (DOS line ends)",
+       "a\r\n300\r\nElite\r\n90\r\n\r\n200\r\n10\r\nC:\\RG\\DATA\\USERS.DAT\r\n", "Plevorin.cfg",
+       RankRows({"300", "Elite", "90"}, 6) + kWindowLines, 24},
       {"B", "B\n25\n30\n", "RandUset.dat", Lines({"25", "30"}), 24},
       {"b, converted numbers", "b\n\n$10 credits\n-7\n", "RandUset.dat", Lines({"16", "-7"}), 24},
       {"C, fourteen networks", full_net, "FDNET.dAT", Lines(net_lines), 24},
@@ -122,12 +137,12 @@ TEST(SetupE2eTest, ReplacesAFileWhoseNameDiffersInCase) {
   tree.Write("plevorin.CFG", "old\r\n");
   tree.Write("fdnet.dat", "old\r\n");
   tree.Write("RANDUSET.DAT", "1\r\n2\r\n");
-  ASSERT_EQ(RunPiped(tree, "a\n5\n\n").status, 0);
+  ASSERT_EQ(RunPiped(tree, "a\n5\nFive\n50\n\n" + kWindowKeys).status, 0);
   ASSERT_EQ(RunPiped(tree, "b\n5\n6\n").status, 0);
   ASSERT_EQ(RunPiped(tree, "c\nC:\\FD\n\n\n").status, 0);
   EXPECT_EQ(WorkFiles(tree),
             (std::vector<std::string>{"RANDUSET.DAT", "fdnet.dat", "plevorin.CFG"}));
-  EXPECT_EQ(tree.Read("plevorin.CFG"), Lines({"5"}) + EmptyLines(20));
+  EXPECT_EQ(tree.Read("plevorin.CFG"), RankRows({"5", "Five", "50"}, 6) + kWindowLines);
   EXPECT_EQ(tree.Read("RANDUSET.DAT"), Lines({"5", "6"}));
   EXPECT_EQ(tree.Read("fdnet.dat"), Lines({"C:\\FD"}) + EmptyLines(28));
 }
@@ -139,17 +154,12 @@ struct FailureCase {
   std::string err;
 };
 
-TEST(SetupE2eTest, EndOfInputAndNumberErrorLeaveTheEarlierFile) {
+TEST(SetupE2eTest, EndOfInputLeavesTheEarlierFile) {
   const FailureCase cases[] = {
       {"end of the script in the table", "a\n10\nElite\n", 255, ""},
       {"ctrl-c in the script", "c\nC:\\FD\n1\x03\n\n\n", 255, ""},
       {"end of the script in a number", "b\n25\n\n\n", 255, ""},
-      {"word that is not a number", "b\n12abc\n30\n", 106,
-       "Runtime error 106 at number entry 12abc.\n"
-       "vestran-setup: number entry 12abc: $WORK: invalid numeric format\n"},
-      {"number beyond 32 bits", "b\n25\n$100000000\n", 106,
-       "Runtime error 106 at number entry $100000000.\n"
-       "vestran-setup: number entry $100000000: $WORK: invalid numeric format\n"},
+      {"end of the script after a word that is not a number", "b\n12abc\n", 255, ""},
   };
   for (const FailureCase& c : cases) {
     Tree tree;
@@ -164,6 +174,177 @@ TEST(SetupE2eTest, EndOfInputAndNumberErrorLeaveTheEarlierFile) {
     EXPECT_EQ(tree.Read("FDNET.dAT"), "old list\r\n") << c.name;
     EXPECT_EQ(WorkFiles(tree).size(), 3u) << c.name;
     EXPECT_EQ(run.dump.size(), 4002u) << c.name;
+  }
+}
+
+// Every number field takes only a number that fits it: a word, or a number
+// outside the field's range, is asked again at the field, and what is
+// written reads back as what the sysop meant.
+TEST(SetupE2eTest, NumbersThatDoNotFitAreAskedAgain) {
+  const PipeCase cases[] = {
+      {"bonus amounts", "b\n40000\n-40000\n2147483648\n$10000\n$8000\n12abc\n7 minutes\n",
+       "RandUset.dat", Lines({"-32768", "7"}), 24},
+      {"ranking amount and SL",
+       "a\n65536\n-2\n99999999999999999999\n10\nElite\n256\n-2\n\n-1\n\n" + kWindowKeys,
+       "Plevorin.cfg", RankRows({"10", "Elite", "-1"}, 6) + kWindowLines, 24},
+      {"ranking window", "a\n10\nElite\n100\n\n256\n-1\n$100\n20\nC:\\RG\\DATA\\USERS.DAT\n",
+       "Plevorin.cfg",
+       RankRows({"10", "Elite", "100"}, 6) + Lines({"C:\\RG\\DATA\\USERS.DAT", "-1", "20"}), 24},
+      {"zones", "c\nC:\\FD\n70000\n-2\n$10000\nFido\n2\nFidoNet\n\n\n", "FDNET.dAT",
+       Lines({"C:\\FD", "2", "FidoNet"}) + EmptyLines(26), 24},
+  };
+  for (const PipeCase& c : cases) {
+    Tree tree;
+    RunResult run = RunPiped(tree, c.keys);
+    EXPECT_EQ(run.status, 0) << c.name;
+    EXPECT_EQ(run.err, "") << c.name;
+    EXPECT_EQ(tree.Read(c.file), c.bytes) << c.name;
+    ASSERT_EQ(run.dump.size(), 4002u) << c.name;
+    // The reason is gone once a number fits.
+    EXPECT_EQ(run.TextAt(1, 25, 80), std::string(80, ' ')) << c.name;
+  }
+}
+
+// The screen after a refused number, left by the end of the script: the
+// field as it was before the entry, the cursor on it, the reason below.
+TEST(SetupE2eTest, RefusedNumberSaysWhyOnTheLastRow) {
+  struct Case {
+    std::string keys;
+    int column;
+    int row;
+    std::string field;  // the field's cells from the cursor on, as the screen drew them
+    std::string why;
+  };
+  const Case cases[] = {
+      {"b\n40000\n", 56, 10, "     ",
+       "40000 is out of range. Type -32768 to 32767 or $0 to $FFFF."},
+      {"b\n25\n\n30min\n", 56, 12, "     ",
+       "30min is not a number. Type -32768 to 32767 or $0 to $FFFF."},
+      {"a\n10\nElite\n256\n", 43, 13, "   ",
+       "256 is out of range. Type 0 to 255 (-1 for 255) or $0 to $FF."},
+      {"c\nC:\\FD\n70000\n", 4, 16, "......",
+       "70000 is out of range. Type 0 to 65535 (-1 for 65535) or $0 to $FFFF."},
+  };
+  for (const Case& c : cases) {
+    Tree tree;
+    tree.Write("RandUset.dat", "1\r\n2\r\n");
+    RunResult run = RunPiped(tree, c.keys);
+    EXPECT_EQ(run.status, 255) << c.keys;
+    EXPECT_EQ(run.err, "") << c.keys;
+    ASSERT_EQ(run.dump.size(), 4002u) << c.keys;
+    EXPECT_EQ(run.TextAt(1, 25, static_cast<int>(c.why.size())), c.why) << c.keys;
+    EXPECT_EQ(run.AttributeAt(1, 25), 0x0C) << c.keys;
+    EXPECT_EQ(run.cursor_column(), c.column) << c.keys;
+    EXPECT_EQ(run.cursor_row(), c.row) << c.keys;
+    // What was typed is gone from the field.
+    EXPECT_EQ(run.TextAt(c.column, c.row, c.column + static_cast<int>(c.field.size()) - 1), c.field)
+        << c.keys;
+    EXPECT_EQ(tree.Read("RandUset.dat"), "1\r\n2\r\n") << c.keys;
+  }
+}
+
+UserRecord RankedUser(const std::string& name, uint8_t sl, uint16_t messages) {
+  UserRecord user;
+  user.SetName(name);
+  user.SetSecurityLevel(sl);
+  user.SetMessageCount(messages);
+  user.SetLevelName("New User");
+  return user;
+}
+
+// A table of two rows, ended by an empty amount: Max SL, Min SL and the
+// path are still asked, the four rows left out are copies of the second,
+// and the ranking ranks as with those two rows alone.
+TEST(SetupE2eTest, EarlyEndedTableRanksAsItsRows) {
+  Tree tree;
+  WriteStandardBbs(tree);
+  const std::string users = "C:\\RG\\DATA\\Users.dat";
+  RunResult setup =
+      RunPiped(tree, "a\n10\nValidated\n100\n50\nMember\n120\n\n200\n20\n" + users + "\n");
+  ASSERT_EQ(setup.status, 0) << setup.err;
+  EXPECT_EQ(tree.Read("Plevorin.cfg"), Lines({"10", "Validated", "100"}) +
+                                           RankRows({"50", "Member", "120"}, 5) +
+                                           Lines({users, "200", "20"}));
+  ASSERT_EQ(setup.dump.size(), 4002u);
+  EXPECT_EQ(setup.TextAt(16, 21, 21), "[.200]");
+  EXPECT_EQ(setup.TextAt(42, 21, 47), "[20..]");
+  EXPECT_EQ(setup.TextAt(40, 23, 62), "[." + users + ".");
+
+  const std::vector<UserRecord> before = {
+      RankedUser("SYSOP", 255, 0),  // record 0: never ranked
+      RankedUser("NO POSTS", 50, 0), RankedUser("FEW", 50, 10),   RankedUser("SOME", 50, 30),
+      RankedUser("MANY", 50, 51),    RankedUser("ABOVE", 250, 0), RankedUser("AT MIN", 20, 0)};
+  tree.Write(users, EncodeUserFile(before));
+  RunResult run = tree.RunVestran({"-M", "BULL1", "C:\\RG\\"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  std::vector<UserRecord> after = before;
+  for (auto [k, level, sl] : {std::tuple{1, "Validated", 100}, std::tuple{2, "Validated", 100},
+                              std::tuple{3, "Member", 120}}) {
+    after[k].SetLevelName(level);
+    after[k].SetSecurityLevel(static_cast<uint8_t>(sl));
+  }
+  EXPECT_EQ(tree.Read(users), EncodeUserFile(after));
+}
+
+// What would not work is not saved: the earlier file stays byte for byte,
+// the screen's last row and a line on standard error say why, and the
+// status is 65.
+TEST(SetupE2eTest, TableThatWouldNotWorkIsNotSaved) {
+  struct Case {
+    const char* name;
+    std::string keys;
+    const char* file;
+    std::string err;  // $WORK: Tree::Expand
+    std::string why;
+  };
+  const std::string row = "a\n10\nValidated\n100\n\n";
+  const Case cases[] = {
+      {"empty path", row + "200\n20\n\n", "Plevorin.cfg",
+       "vestran-setup: ranking table not saved: $WORK/Plevorin.cfg: the path to the USER.DAT "
+       "file is empty\n",
+       "Ranking table not saved: the path to the USER.DAT file is empty."},
+      {"empty Max SL", row + "\n", "Plevorin.cfg",
+       "vestran-setup: ranking table not saved: $WORK/Plevorin.cfg: Max SL Not to Touch is "
+       "empty\n",
+       "Ranking table not saved: Max SL Not to Touch is empty."},
+      {"empty Min SL", row + "200\n\n", "Plevorin.cfg",
+       "vestran-setup: ranking table not saved: $WORK/Plevorin.cfg: Min SL Not to Touch is "
+       "empty\n",
+       "Ranking table not saved: Min SL Not to Touch is empty."},
+      {"no row", "a\n\n", "Plevorin.cfg",
+       "vestran-setup: ranking table not saved: $WORK/Plevorin.cfg: the table has no row\n",
+       "Ranking table not saved: the table has no row."},
+      {"empty FrontDoor path", "c\n\n", "FDNET.dAT",
+       "vestran-setup: network list not saved: $WORK/FDNET.dAT: the path to Front Door is "
+       "empty\n",
+       "Network list not saved: the path to Front Door is empty."},
+      {"name without a zone", "c\nC:\\FD\n1\nFidoNet\n\nOthernet\n", "FDNET.dAT",
+       "vestran-setup: network list not saved: $WORK/FDNET.dAT: network 2 has a name but no "
+       "zone\n",
+       "Network list not saved: network 2 has a name but no zone."},
+  };
+  const std::string earlier = Lines({"10", "Validated", "100"}) +
+                              RankRows({"50", "Member", "120"}, 5) +
+                              Lines({"C:\\RG\\DATA\\Users.dat", "200", "20", "the sysop's note"});
+  for (const Case& c : cases) {
+    for (bool file_there : {true, false}) {
+      SCOPED_TRACE(std::string(c.name) + (file_there ? ", earlier file" : ", no earlier file"));
+      Tree tree;
+      if (file_there) tree.Write(c.file, earlier);
+      RunResult run = RunPiped(tree, c.keys);
+      EXPECT_EQ(run.status, 65);
+      EXPECT_EQ(run.err, tree.Expand(c.err));
+      if (file_there) {
+        EXPECT_EQ(tree.Read(c.file), earlier);
+        EXPECT_EQ(WorkFiles(tree), std::vector<std::string>{c.file});
+      } else {
+        EXPECT_EQ(WorkFiles(tree), std::vector<std::string>{});
+      }
+      ASSERT_EQ(run.dump.size(), 4002u);
+      EXPECT_EQ(run.TextAt(1, 25, 80), c.why + std::string(80 - c.why.size(), ' '));
+      EXPECT_EQ(run.cursor_column(), 1);
+      EXPECT_EQ(run.cursor_row(), 24);
+    }
   }
 }
 
@@ -212,7 +393,8 @@ struct EditorCase {
 
 std::vector<EditorCase> EditorCases() {
   return {
-      {"Plevorin.cfg", "a\n5\n\n", Lines({"5"}) + EmptyLines(20)},
+      {"Plevorin.cfg", "a\n5\nFive\n50\n\n" + kWindowKeys,
+       RankRows({"5", "Five", "50"}, 6) + kWindowLines},
       {"RandUset.dat", "b\n5\n6\n", Lines({"5", "6"})},
       {"FDNET.dAT", "c\nC:\\FD\n\n\n", Lines({"C:\\FD"}) + EmptyLines(28)},
   };
@@ -451,15 +633,16 @@ TEST(SetupE2eTest, CtrlCOnATerminal) {
   EXPECT_EQ(dump.cursor_row(), 13);
 }
 
-TEST(SetupE2eTest, NumberErrorOnATerminal) {
+TEST(SetupE2eTest, RefusedNumberOnATerminal) {
   Tree tree;
   PtySession session(tree);
   ASSERT_TRUE(session.WaitForRawMode());
-  session.Type("b\r12abc\r");
-  EXPECT_EQ(session.Wait(), 106);
+  session.Type("b\r12abc\r25\r30\r");
+  EXPECT_EQ(session.Wait(), 0);
   EXPECT_TRUE(session.TerminalRestored());
-  EXPECT_NE(session.output().find("Runtime error 106 at number entry 12abc."), std::string::npos);
-  EXPECT_FALSE(tree.Exists("RandUset.dat"));
+  EXPECT_NE(session.output().find("12abc is not a number. Type -32768 to 32767 or $0 to $FFFF."),
+            std::string::npos);
+  EXPECT_EQ(tree.Read("RandUset.dat"), Lines({"25", "30"}));
   EXPECT_EQ(session.Dump().dump.size(), 4002u);
 }
 
