@@ -16,6 +16,11 @@ namespace vestran {
 // by-product of the run, never its result.
 void WriteScreenDump(const Environment& env, FileSystem& fs, Console& console);
 
+// Holds the directory of the file that VESTRAN_SCREEN_DUMP names, if it is
+// set, from the start of the program (FileSystem::HoldDirectoryOf): the
+// dump is written there at the end, whatever has been renamed meanwhile.
+void HoldScreenDumpDirectory(const Environment& env, FileSystem& fs);
+
 }  // namespace vestran
 
 #endif  // VESTRAN_CONSOLE_SCREEN_DUMP_H_

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 #include <memory>
 #include <optional>
 
@@ -32,19 +31,27 @@ std::string OwnerText(uid_t uid) {
 
 // What a directory entry is to the backup: a regular file to archive (with
 // its status in `st`), or not (false), with `left_out` set when the sysop
-// should hear why.  A link is followed only where link_rule.h allows.
+// should hear why.  A link is followed as every link of the run is, only
+// where link_rule.h allows, and the directory it leads to is kept open for
+// the read.
 bool CheckEntry(const PatternDirectory& dir, const std::string& name, ListedFile& file,
                 std::optional<LeftOutEntry>& left_out) {
   struct stat st;
   if (::fstatat(dir.fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
   file.via_link = S_ISLNK(st.st_mode);
   if (file.via_link) {
-    if (!LinkIsTrusted(st, dir.st)) {
+    TrustedPlace target =
+        WalkTrustedFrom(dir.fd, dir.path, {name}, LastLink::kFollow, NameCase::kExact, dir.held);
+    if (target.refused()) {
+      // The link itself, or one it leads to.
       left_out = LeftOutEntry{LeftOutEntry::Reason::kLinkOfAnotherOwner, name, file.host,
-                              "a symbolic link owned by " + OwnerText(st.st_uid), false};
+                              "a symbolic link owned by " + OwnerText(target.st.st_uid), false};
       return false;
     }
-    if (::fstatat(dir.fd, name.c_str(), &st, 0) != 0) return false;
+    if (!target.ok() || !target.exists) return false;
+    st = target.st;
+    file.target_dir = std::make_shared<const UniqueFd>(std::move(target.dir));
+    file.target_name = target.name;
   }
   if (!S_ISREG(st.st_mode)) return false;
   file.st = st;
@@ -65,13 +72,6 @@ void SplitPattern(const std::string& dos_pattern, std::string& dir, std::string&
   }
 }
 
-std::string AbsolutePath(const std::string& path) {
-  if (!path.empty() && path[0] == '/') return path;
-  std::unique_ptr<char, decltype(&std::free)> cwd(::getcwd(nullptr, 0), &std::free);
-  if (cwd == nullptr) return path;
-  return path == "." ? std::string(cwd.get()) : std::string(cwd.get()) + "/" + path;
-}
-
 }  // namespace
 
 bool DosCanHold(const std::string& name) {
@@ -90,27 +90,35 @@ bool DosCanHold(const std::string& name) {
   return true;
 }
 
-void OpenPatternDirectory(const std::string& dos_pattern, const Environment& env,
+void OpenPatternDirectory(const std::string& dos_pattern, PosixFileSystem& fs,
                           PatternDirectory& dir, std::string& names) {
   std::string dos_dir;
   SplitPattern(dos_pattern, dos_dir, names);
-  ResolvedPath resolved;
-  resolved.host.assign(1, '.');
-  resolved.exists = true;
-  if (!dos_dir.empty()) resolved = ResolveDosPath(dos_dir, env);
-  if (resolved.error != 0 || !resolved.exists) {
+  TrustedPlace place = fs.WalkToDirectory(dos_dir);
+  if (place.refused()) {
+    throw RunError(
+        kAccessDenied, Where("find", dos_pattern),
+        DiagnosticLine("vestran", "will not read through a link another account made",
+                       place.untrusted_link, place.untrusted_cause + "; " + kUntrustedLinkHint));
+  }
+  if (place.error == ENOENT || place.error == ENOTDIR) {
     throw RunError(kPathNotFound, Where("find", dos_pattern));
   }
-  dir.fd = ::open(resolved.host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (place.error != 0) {
+    throw RunError(ErrorCodeFromErrno(place.error, false), Where("find", dos_pattern));
+  }
+  // Opened again from the walk's descriptor, readable, to be listed.
+  dir.fd = ::openat(place.dir.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir.fd < 0 || ::fstat(dir.fd, &dir.st) != 0) {
     throw RunError(ErrorCodeFromErrno(errno, false), Where("find", dos_pattern));
   }
-  dir.host = AbsolutePath(resolved.host);
+  dir.host = fs.LinuxPath(dos_dir);
+  dir.path = place.dir_path;
+  dir.held = &fs.held();
 }
 
 std::vector<ListedFile> MatchingFiles(const PatternDirectory& dir, const std::string& names,
-                                      const std::string& dos_pattern,
-                                      const std::string& archive_host,
+                                      const std::string& dos_pattern, const struct stat* archive,
                                       std::vector<LeftOutEntry>& left_out) {
   int listing_fd = ::dup(dir.fd);
   DIR* listing = listing_fd < 0 ? nullptr : ::fdopendir(listing_fd);
@@ -119,8 +127,6 @@ std::vector<ListedFile> MatchingFiles(const PatternDirectory& dir, const std::st
     if (listing_fd >= 0) ::close(listing_fd);
     throw RunError(ErrorCodeFromErrno(err, false), Where("find", dos_pattern));
   }
-  struct stat archive_st;
-  bool have_archive = ::stat(archive_host.c_str(), &archive_st) == 0;
   std::vector<std::string> matching;
   while (dirent* entry = ::readdir(listing)) {
     std::string name = entry->d_name;
@@ -145,8 +151,8 @@ std::vector<ListedFile> MatchingFiles(const PatternDirectory& dir, const std::st
       if (refused) left_out.push_back(*refused);
       continue;
     }
-    if (have_archive && file.st.st_dev == archive_st.st_dev &&
-        file.st.st_ino == archive_st.st_ino) {
+    if (archive != nullptr && file.st.st_dev == archive->st_dev &&
+        file.st.st_ino == archive->st_ino) {
       continue;
     }
     found.push_back(std::move(file));
@@ -155,19 +161,11 @@ std::vector<ListedFile> MatchingFiles(const PatternDirectory& dir, const std::st
 }
 
 int OpenChecked(const PatternDirectory& dir, const ListedFile& file) {
-  const int flags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (file.via_link ? 0 : O_NOFOLLOW);
-  if (file.via_link) {
-    // The link may have been replaced since the listing.  One swapped in
-    // between this check and the open can only lead to the file that was
-    // checked, which the comparison below insists on.
-    struct stat link;
-    if (::fstatat(dir.fd, file.name.c_str(), &link, AT_SYMLINK_NOFOLLOW) != 0) return -1;
-    if (!S_ISLNK(link.st_mode) || !LinkIsTrusted(link, dir.st)) {
-      errno = ELOOP;
-      return -1;
-    }
-  }
-  int fd = ::openat(dir.fd, file.name.c_str(), flags);
+  const int flags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW;
+  // Behind a link, the file is opened in the directory the listing's walk
+  // ended in: a link replaced since then leads nowhere else.
+  int fd = file.via_link ? ::openat(file.target_dir->get(), file.target_name.c_str(), flags)
+                         : ::openat(dir.fd, file.name.c_str(), flags);
   if (fd < 0) return -1;
   struct stat st;
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_dev != file.st.st_dev ||

@@ -72,7 +72,8 @@ class ZipArchiverTest : public ::testing::Test {
 
   ScratchDir root_{"zip"};
   MapEnvironment env_;
-  ZipArchiver archiver_{env_, ".vestran-tmp-"};
+  PosixFileSystem fs_{env_};
+  ZipArchiver archiver_{fs_, env_, ".vestran-tmp-"};
 };
 
 TEST_F(ZipArchiverTest, NewArchiveThenOneEntryReplacedAndTheOthersKept) {
@@ -638,7 +639,8 @@ TEST_F(ZipArchiverTest, OneThreadAndManyThreadsMakeTheSameArchive) {
     MapEnvironment env;
     env.Set("VESTRAN_DRIVE_C", root_.path());
     env.Set("VESTRAN_THREADS", threads);
-    ZipArchiver archiver(env, ".vestran-tmp-");
+    PosixFileSystem fs(env);
+    ZipArchiver archiver(fs, env, ".vestran-tmp-");
     ::unlink(root_.Path("KORVDATA.ZAR").c_str());
     ArchiveResult result = archiver.AddMatching("C:\\KORVDATA.ZAR", "C:\\DATA\\*.*");
     EXPECT_TRUE(result.warnings.empty());
@@ -757,7 +759,8 @@ TEST_F(ZipArchiverTest, BadThreadCountIsReportedOnce) {
   MapEnvironment env;
   env.Set("VESTRAN_DRIVE_C", root_.path());
   env.Set("VESTRAN_THREADS", "four");
-  ZipArchiver archiver(env, ".vestran-tmp-");
+  PosixFileSystem fs(env);
+  ZipArchiver archiver(fs, env, ".vestran-tmp-");
   EXPECT_EQ(archiver.threads(), UsableCores());
   EXPECT_EQ(archiver.AddMatching("C:\\KORVDATA.ZAR", "C:\\DATA\\*.*").warnings,
             std::vector<std::string>{"VESTRAN_THREADS=four: not a positive whole number; " +

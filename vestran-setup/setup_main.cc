@@ -10,6 +10,7 @@
 #include <string>
 
 #include "console/console.h"
+#include "console/screen_dump.h"
 #include "platform/directory_trust.h"
 #include "platform/environment.h"
 #include "platform/heap_overflow.h"
@@ -68,12 +69,13 @@ int main(int argc, char** argv) {
 
   vestran::ProcessEnvironment env;
   vestran::PosixFileSystem fs(env, kTemporaryPrefix, "vestran-setup");
+  vestran::HoldScreenDumpDirectory(env, fs);
   vestran::ProcessStreams streams;
   vestran::SystemToneGenerator tones(STDOUT_FILENO);
   vestran::Console console(streams, tones);
   vestran::StdinKeyboard keyboard;
   live_keyboard = &keyboard;
-  vestran::PosixRunLocks locks;
+  vestran::PosixRunLocks locks(fs);
   vestran::PosixDirectoryTrust directories;
   vestran::SetupContext ctx{fs, env, console, keyboard, &locks, &directories};
   try {

@@ -11,6 +11,7 @@
 
 #include "console/console.h"
 #include "console/exit_signals.h"
+#include "console/screen_dump.h"
 #include "platform/clock.h"
 #include "platform/directory_trust.h"
 #include "platform/environment.h"
@@ -61,7 +62,7 @@ int Check(const std::vector<std::string>& args) {
   vestran::Console console(streams, tones);
   vestran::ClockSeededRandom random(clock);
   vestran::PosixProcessRunner processes;
-  vestran::PosixRunLocks locks;
+  vestran::PosixRunLocks locks(fs);
   vestran::PosixDirectoryTrust directories;
   vestran::Platform platform{fs,        clock,   env,    console,     random,
                              processes, nullptr, &locks, &directories};
@@ -100,6 +101,7 @@ int main(int argc, char** argv) {
 
   vestran::ProcessEnvironment env;
   vestran::PosixFileSystem fs(env, kTemporaryPrefix, "vestran");
+  vestran::HoldScreenDumpDirectory(env, fs);
   vestran::SystemClock clock;
   vestran::ProcessStreams streams;
   vestran::SystemToneGenerator tones(STDOUT_FILENO);
@@ -108,8 +110,8 @@ int main(int argc, char** argv) {
       console.screen(), env, streams.OutputIsTerminal() ? STDOUT_FILENO : -1, kTemporaryPrefix);
   vestran::ClockSeededRandom random(clock);
   vestran::PosixProcessRunner processes;
-  vestran::ZipArchiver archiver(env, kTemporaryPrefix);
-  vestran::PosixRunLocks locks;
+  vestran::ZipArchiver archiver(fs, env, kTemporaryPrefix);
+  vestran::PosixRunLocks locks(fs);
   vestran::PosixDirectoryTrust directories;
   vestran::Platform platform{fs,        clock,     env,    console,     random,
                              processes, &archiver, &locks, &directories};
