@@ -25,8 +25,11 @@ constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 // allocates nor looks a name up.
 const Screen* guarded_screen = nullptr;
 std::string dump_path;  // empty: no dump
-std::string dump_dir;   // the directory that holds it
-std::string temp_path;  // beside it, renamed over it once written
+// The directory that holds it, open from the start, and the names in it
+// of the dump and of the file renamed over it once written.
+int dump_dir = -1;
+std::string dump_name;
+std::string temp_name;
 bool unnamed_allowed = false;
 // Root's dump gets `dump_mode`; anyone else's the mode of the file it
 // replaces.
@@ -79,36 +82,39 @@ void WriteDump() {
   std::memcpy(bytes, guarded_screen->image().data(), kScreenImageSize);
   bytes[kScreenImageSize] = static_cast<uint8_t>(guarded_screen->cursor_column());
   bytes[kScreenImageSize + 1] = static_cast<uint8_t>(guarded_screen->cursor_row());
+  if (dump_dir < 0) return;
   int fd = -1;
   if (unnamed_allowed) {
-    fd = ::open(dump_dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    fd = ::openat(dump_dir, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
     if (fd < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return;
   }
   const bool unnamed = fd >= 0;
   // A file of this name can only be left by an earlier process of the same
   // id; it is in the way of the link or of the exclusive create.
-  ::unlink(temp_path.c_str());
+  ::unlinkat(dump_dir, temp_name.c_str(), 0);
   if (!unnamed) {
-    fd = ::open(temp_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    fd = ::openat(dump_dir, temp_name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                  0666);
     if (fd < 0) return;
   }
   bool written = WriteAll(fd, bytes, sizeof bytes);
   struct stat old;
   if (written && dump_is_roots) {
     ::fchmod(fd, dump_mode);
-  } else if (written && ::stat(dump_path.c_str(), &old) == 0) {
+  } else if (written && ::fstatat(dump_dir, dump_name.c_str(), &old, 0) == 0) {
     ::fchmod(fd, old.st_mode & 07777);
   }
   bool named = !unnamed;
   if (written && unnamed) {
     char proc_path[32];
     FormatProcPath(fd, proc_path);
-    named = ::linkat(AT_FDCWD, proc_path, AT_FDCWD, temp_path.c_str(), AT_SYMLINK_FOLLOW) == 0;
+    named = ::linkat(AT_FDCWD, proc_path, dump_dir, temp_name.c_str(), AT_SYMLINK_FOLLOW) == 0;
     written = named;
   }
   if (::close(fd) != 0) written = false;
-  if (named && (!written || ::rename(temp_path.c_str(), dump_path.c_str()) != 0)) {
-    ::unlink(temp_path.c_str());
+  if (named &&
+      (!written || ::renameat(dump_dir, temp_name.c_str(), dump_dir, dump_name.c_str()) != 0)) {
+    ::unlinkat(dump_dir, temp_name.c_str(), 0);
   }
 }
 
@@ -161,9 +167,15 @@ ExitSignalGuard::ExitSignalGuard(const Screen& screen, const ScreenDumpTarget& d
   dump_path = dump.path;
   dump_refusal = dump.refusal.empty() ? std::string() : dump.refusal + "\n";
   dump_is_roots = dump.as_root;
+  if (dump_dir >= 0) ::close(dump_dir);
+  dump_dir = -1;
   if (!dump_path.empty()) {
-    dump_dir = DirectoryOf(dump_path);
-    temp_path = dump_dir + "/" + temporary_prefix + "dump-" + std::to_string(::getpid());
+    // Held from now on: the dump goes into this directory, whatever is
+    // renamed meanwhile.
+    dump_dir = ::open(DirectoryOf(dump_path).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    const size_t slash = dump_path.rfind('/');
+    dump_name = slash == std::string::npos ? dump_path : dump_path.substr(slash + 1);
+    temp_name = temporary_prefix + "dump-" + std::to_string(::getpid());
     unnamed_allowed = ::access("/proc/self/fd", X_OK) == 0;
     // Read now: the handler may not change the umask to read it.
     const mode_t mask = ::umask(0);
@@ -191,6 +203,8 @@ ExitSignalGuard::~ExitSignalGuard() {
     if (caught[i]) ::sigaction(kSignals[i], &previous[i], nullptr);
   }
   guarded_screen = nullptr;
+  if (dump_dir >= 0) ::close(dump_dir);
+  dump_dir = -1;
   SetLinesForSignalEnd({});
 }
 

@@ -61,4 +61,9 @@ void WriteScreenDump(const Environment& env, FileSystem& fs, Console& console,
   }
 }
 
+void HoldScreenDumpDirectory(const Environment& env, FileSystem& fs) {
+  std::optional<std::string> path = env.Get("VESTRAN_SCREEN_DUMP");
+  if (path && !path->empty()) fs.HoldDirectoryOf(*path);
+}
+
 }  // namespace vestran

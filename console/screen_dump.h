@@ -41,6 +41,11 @@ ScreenDumpTarget FindScreenDumpTarget(const Environment& env, DirectoryTrust* tr
 void WriteScreenDump(const Environment& env, FileSystem& fs, Console& console,
                      DirectoryTrust* trust, const std::string& program);
 
+// Holds the directory of the file that VESTRAN_SCREEN_DUMP names, if it is
+// set, from the start of the program (FileSystem::HoldDirectoryOf): the
+// dump is written there at the end, whatever has been renamed meanwhile.
+void HoldScreenDumpDirectory(const Environment& env, FileSystem& fs);
+
 }  // namespace vestran
 
 #endif  // VESTRAN_CONSOLE_SCREEN_DUMP_H_

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 #include <memory>
 #include <optional>
 
@@ -32,19 +31,27 @@ std::string OwnerText(uid_t uid) {
 
 // What a directory entry is to the backup: a regular file to archive (with
 // its status in `st`), or not (false), with `left_out` set when the sysop
-// should hear why.  A link is followed only where link_rule.h allows.
+// should hear why.  A link is followed as every link of the run is, only
+// where link_rule.h allows, and the directory it leads to is kept open for
+// the read.
 bool CheckEntry(const PatternDirectory& dir, const std::string& name, ListedFile& file,
                 std::optional<LeftOutEntry>& left_out) {
   struct stat st;
   if (::fstatat(dir.fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
   file.via_link = S_ISLNK(st.st_mode);
   if (file.via_link) {
-    if (!LinkIsTrusted(st, dir.st)) {
+    TrustedPlace target =
+        WalkTrustedFrom(dir.fd, dir.path, {name}, LastLink::kFollow, NameCase::kExact, dir.held);
+    if (target.refused()) {
+      // The link itself, or one it leads to.
       left_out = LeftOutEntry{LeftOutEntry::Reason::kLinkOfAnotherOwner, name, file.host,
-                              "a symbolic link owned by " + OwnerText(st.st_uid), false};
+                              "a symbolic link owned by " + OwnerText(target.st.st_uid), false};
       return false;
     }
-    if (::fstatat(dir.fd, name.c_str(), &st, 0) != 0) return false;
+    if (!target.ok() || !target.exists) return false;
+    st = target.st;
+    file.target_dir = std::make_shared<const UniqueFd>(std::move(target.dir));
+    file.target_name = target.name;
   }
   if (!S_ISREG(st.st_mode)) return false;
   file.st = st;
@@ -65,13 +72,6 @@ void SplitPattern(const std::string& dos_pattern, std::string& dir, std::string&
   }
 }
 
-std::string AbsolutePath(const std::string& path) {
-  if (!path.empty() && path[0] == '/') return path;
-  std::unique_ptr<char, decltype(&std::free)> cwd(::getcwd(nullptr, 0), &std::free);
-  if (cwd == nullptr) return path;
-  return path == "." ? std::string(cwd.get()) : std::string(cwd.get()) + "/" + path;
-}
-
 }  // namespace
 
 bool DosCanHold(const std::string& name) {
@@ -90,27 +90,35 @@ bool DosCanHold(const std::string& name) {
   return true;
 }
 
-void OpenPatternDirectory(const std::string& dos_pattern, const Environment& env,
+void OpenPatternDirectory(const std::string& dos_pattern, PosixFileSystem& fs,
                           PatternDirectory& dir, std::string& names) {
   std::string dos_dir;
   SplitPattern(dos_pattern, dos_dir, names);
-  ResolvedPath resolved;
-  resolved.host.assign(1, '.');
-  resolved.exists = true;
-  if (!dos_dir.empty()) resolved = ResolveDosPath(dos_dir, env);
-  if (resolved.error != 0 || !resolved.exists) {
+  TrustedPlace place = fs.WalkToDirectory(dos_dir);
+  if (place.refused()) {
+    throw RunError(
+        kAccessDenied, Where("find", dos_pattern),
+        DiagnosticLine("vestran", "will not read through a link another account made",
+                       place.untrusted_link, place.untrusted_cause + "; " + kUntrustedLinkHint));
+  }
+  if (place.error == ENOENT || place.error == ENOTDIR) {
     throw RunError(kPathNotFound, Where("find", dos_pattern));
   }
-  dir.fd = ::open(resolved.host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (place.error != 0) {
+    throw RunError(ErrorCodeFromErrno(place.error, false), Where("find", dos_pattern));
+  }
+  // Opened again from the walk's descriptor, readable, to be listed.
+  dir.fd = ::openat(place.dir.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir.fd < 0 || ::fstat(dir.fd, &dir.st) != 0) {
     throw RunError(ErrorCodeFromErrno(errno, false), Where("find", dos_pattern));
   }
-  dir.host = AbsolutePath(resolved.host);
+  dir.host = fs.LinuxPath(dos_dir);
+  dir.path = place.dir_path;
+  dir.held = &fs.held();
 }
 
 std::vector<ListedFile> MatchingFiles(const PatternDirectory& dir, const std::string& names,
-                                      const std::string& dos_pattern,
-                                      const std::string& archive_host,
+                                      const std::string& dos_pattern, const struct stat* archive,
                                       std::vector<LeftOutEntry>& left_out) {
   int listing_fd = ::dup(dir.fd);
   DIR* listing = listing_fd < 0 ? nullptr : ::fdopendir(listing_fd);
@@ -119,8 +127,6 @@ std::vector<ListedFile> MatchingFiles(const PatternDirectory& dir, const std::st
     if (listing_fd >= 0) ::close(listing_fd);
     throw RunError(ErrorCodeFromErrno(err, false), Where("find", dos_pattern));
   }
-  struct stat archive_st;
-  bool have_archive = ::stat(archive_host.c_str(), &archive_st) == 0;
   std::vector<std::string> matching;
   while (dirent* entry = ::readdir(listing)) {
     std::string name = entry->d_name;
@@ -145,8 +151,8 @@ std::vector<ListedFile> MatchingFiles(const PatternDirectory& dir, const std::st
       if (refused) left_out.push_back(*refused);
       continue;
     }
-    if (have_archive && file.st.st_dev == archive_st.st_dev &&
-        file.st.st_ino == archive_st.st_ino) {
+    if (archive != nullptr && file.st.st_dev == archive->st_dev &&
+        file.st.st_ino == archive->st_ino) {
       continue;
     }
     found.push_back(std::move(file));
@@ -176,37 +182,56 @@ LeftOutEntry ChangedWhileRead(const ListedFile& file, LeftOutEntry::Reason reaso
 int OpenChecked(const PatternDirectory& dir, const ListedFile& file,
                 std::optional<LeftOutEntry>& changed) {
   using Reason = LeftOutEntry::Reason;
-  bool follow = file.via_link;
+  bool through_link = file.via_link;
   if (file.via_link) {
-    // The link may have been replaced since the listing.  One swapped in
-    // between this check and the open can only lead to the file that was
-    // checked, which the comparison below insists on.  A name that holds
-    // no link any more is opened as it is, and taken only when it is the
-    // file the link led to.
+    // The sysop's link may have been replaced since the listing: a name
+    // gone, or a link of another account's in its place, leaves the file
+    // out.  The file itself is opened in the directory the listing's walk
+    // ended in, so a link replaced since then leads nowhere else.
     struct stat link;
     if (::fstatat(dir.fd, file.name.c_str(), &link, AT_SYMLINK_NOFOLLOW) != 0) {
       if (errno == ENOENT) changed = ChangedWhileRead(file, Reason::kGoneWhileRead);
       return -1;
     }
-    follow = S_ISLNK(link.st_mode);
-    if (follow && !LinkIsTrusted(link, dir.st)) {
+    if (S_ISLNK(link.st_mode) && !LinkIsTrusted(link, dir.st)) {
       changed = LeftOutEntry{Reason::kLinkOfAnotherOwner, file.name, file.host,
                              "a symbolic link owned by " + OwnerText(link.st_uid), false};
       return -1;
     }
+    // A link that leads to another file now: the file is no longer the one
+    // listed, though the one listed is still where the link led.  (Looked
+    // at only: the open below does not go through the link.)
+    struct stat now;
+    if (S_ISLNK(link.st_mode) && (::fstatat(dir.fd, file.name.c_str(), &now, 0) != 0 ||
+                                  now.st_dev != file.st.st_dev || now.st_ino != file.st.st_ino)) {
+      changed = ChangedWhileRead(file, Reason::kReplacedWhileRead);
+      return -1;
+    }
+    // No link any more: the name is taken only when it now holds the very
+    // file the link led to.
+    if (!S_ISLNK(link.st_mode)) {
+      if (!S_ISREG(link.st_mode) || link.st_dev != file.st.st_dev ||
+          link.st_ino != file.st.st_ino) {
+        changed = S_ISREG(link.st_mode)
+                      ? ChangedWhileRead(file, Reason::kReplacedWhileRead)
+                      : ChangedWhileRead(file, Reason::kNoLongerRegularFile, link.st_mode);
+        return -1;
+      }
+      through_link = false;
+    }
   }
-  const int flags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (follow ? 0 : O_NOFOLLOW);
-  int fd = ::openat(dir.fd, file.name.c_str(), flags);
+  const int flags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW;
+  int fd = through_link ? ::openat(file.target_dir->get(), file.target_name.c_str(), flags)
+                        : ::openat(dir.fd, file.name.c_str(), flags);
   if (fd < 0) {
-    // Where no link is followed, only a link gives ELOOP; a socket or a
-    // device without its driver gives ENXIO or ENODEV.  Neither is the
-    // regular file that was listed.
+    // No link is followed: only a link gives ELOOP; a socket or a device
+    // without its driver gives ENXIO or ENODEV.  Neither is the regular file
+    // that was listed.
     const int err = errno;
     if (err == ENOENT) {
       changed = ChangedWhileRead(file, Reason::kGoneWhileRead);
     } else if (err == ELOOP || err == ENXIO || err == ENODEV) {
-      changed = ChangedWhileRead(file, Reason::kNoLongerRegularFile,
-                                 err == ELOOP && !follow ? S_IFLNK : 0);
+      changed = ChangedWhileRead(file, Reason::kNoLongerRegularFile, err == ELOOP ? S_IFLNK : 0);
     }
     errno = err;
     return -1;

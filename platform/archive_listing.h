@@ -1,9 +1,13 @@
 // The files that a DOS file pattern of the backup names, as the archiver
 // takes them: the regular files of one directory whose names match, each
 // looked at and later opened by its name in that open directory, so that
-// the checks and the read meet the same files.  A symbolic link is followed
-// only where link_rule.h allows, and a name that no DOS program could have
-// written is left out (archiver.h, LeftOutEntry).
+// the checks and the read meet the same files.  The directory is walked to
+// by the run's file system (posix_file_system.h), from its drive's held
+// folder.  A symbolic link is followed only where link_rule.h allows, by
+// the walk of trusted_path.h, and the file behind it is opened later in the
+// directory that walk ended in, without following the links again.  A name
+// that no DOS program could have written is left out (archiver.h,
+// LeftOutEntry).
 #ifndef VESTRAN_PLATFORM_ARCHIVE_LISTING_H_
 #define VESTRAN_PLATFORM_ARCHIVE_LISTING_H_
 
@@ -12,12 +16,14 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/archiver.h"
-#include "platform/environment.h"
+#include "platform/posix_file_system.h"
+#include "platform/trusted_path.h"
 
 namespace vestran {
 
@@ -34,6 +40,9 @@ struct PatternDirectory {
   int fd = -1;
   struct stat st;
   std::string host;  // its Linux path, for the lines that name a file
+  std::string path;  // its path as the walk to it spells it
+  // The run's held directories, for the links followed from it.
+  const HeldDirectories* held = nullptr;
 };
 
 // A file of the pattern, as the listing found it.
@@ -41,7 +50,11 @@ struct ListedFile {
   std::string name;
   std::string host;
   bool via_link = false;  // a symbolic link that may be followed
-  struct stat st;         // the file's, as the listing found it
+  // via_link: the directory the link led to, open, and the file's name in
+  // it.
+  std::shared_ptr<const UniqueFd> target_dir;
+  std::string target_name;
+  struct stat st;  // the file's, as the listing found it
 };
 
 // Whether DOS could hold the name of a file or of an archive entry: no
@@ -51,28 +64,27 @@ struct ListedFile {
 // the ZIP format has it; a file's name has none.  Long names are fine.
 bool DosCanHold(const std::string& name);
 
-// Opens the directory of the pattern into `dir`, and sets `names` to the
-// pattern of names after the directory.
-void OpenPatternDirectory(const std::string& dos_pattern, const Environment& env,
+// Opens the directory of the pattern into `dir`, walked by `fs`, and sets
+// `names` to the pattern of names after the directory.
+void OpenPatternDirectory(const std::string& dos_pattern, PosixFileSystem& fs,
                           PatternDirectory& dir, std::string& names);
 
 // The regular files of the directory that match, in byte order of their
-// names, leaving out the archive itself (when the archive lies in that
-// directory, "*.*" would otherwise take it in).  What is left out for the
-// sysop to hear of goes to `left_out`, in the same order.
+// names, leaving out the archive itself, `archive` (its status; null when
+// there is none yet): when the archive lies in that directory, "*.*" would
+// otherwise take it in.  What is left out for the sysop to hear of goes to
+// `left_out`, in the same order.
 std::vector<ListedFile> MatchingFiles(const PatternDirectory& dir, const std::string& names,
-                                      const std::string& dos_pattern,
-                                      const std::string& archive_host,
+                                      const std::string& dos_pattern, const struct stat* archive,
                                       std::vector<LeftOutEntry>& left_out);
 
 // Opens a file that MatchingFiles listed, without blocking (a FIFO put in its
 // place does not hang the run) and only when it is still the regular file
-// that was checked: not a link where there was none, the same file where
-// the link was.  Returns the descriptor, or -1: with `changed` set when the
-// file is no longer that one (gone, another file or no regular file in its
-// place, the link another account's now), which the archive leaves out;
-// with errno alone when the file could not be opened as it is (no
-// permission, no descriptors left), which fails the archive as a whole.
+// that was checked: not a link where there was none, and behind a link the
+// same file in the directory the link led to.  Returns the descriptor, or -1: with `changed` set
+// when the file is no longer that one (gone, another file or no regular file in its place, the link
+// another account's now), which the archive leaves out; with errno alone when the file could not be
+// opened as it is (no permission, no descriptors left), which fails the archive as a whole.
 int OpenChecked(const PatternDirectory& dir, const ListedFile& file,
                 std::optional<LeftOutEntry>& changed);
 

@@ -28,12 +28,12 @@ Scratch::~Scratch() {
   if (read_fd >= 0) ::close(read_fd);
 }
 
-int Scratch::Create(const std::string& dir, const std::string& prefix) {
+int Scratch::Create(int dir, const std::string& prefix) {
   if (int err = file.Create(dir, prefix, 0600); err != 0) return err;
   if (file.unnamed()) {
     read_fd = ::open(("/proc/self/fd/" + std::to_string(file.fd())).c_str(), O_RDONLY | O_CLOEXEC);
   } else {
-    read_fd = ::open(file.name().c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    read_fd = ::openat(file.dir(), file.name().c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
   }
   return read_fd < 0 ? errno : 0;
 }

@@ -37,8 +37,9 @@ struct Scratch {
   Scratch(const Scratch&) = delete;
   Scratch& operator=(const Scratch&) = delete;
   ~Scratch();
-  // Returns 0, or the errno of the failure.
-  int Create(const std::string& dir, const std::string& prefix);
+  // Made in the directory open as `dir`.  Returns 0, or the errno of the
+  // failure.
+  int Create(int dir, const std::string& prefix);
   TemporaryFile file;
   int read_fd = -1;
   uint64_t size = 0;
@@ -135,8 +136,10 @@ struct FileChanged {
 // zlib that runs short of memory std::bad_alloc.
 class BlockDeflater {
  public:
-  BlockDeflater(const std::string& archive, const std::string& scratch_dir,
-                const std::string& prefix, BeforeOpen before_open = {})
+  // The scratch file is made in the directory open as `scratch_dir`, which
+  // stays open while the deflater is used.
+  BlockDeflater(const std::string& archive, int scratch_dir, const std::string& prefix,
+                BeforeOpen before_open = {})
       : archive_(archive),
         scratch_dir_(scratch_dir),
         prefix_(prefix),
@@ -196,7 +199,7 @@ class BlockDeflater {
   Block Deflate(const Descriptor& fd, uint64_t offset, BlockEnd end);
 
   const std::string archive_;
-  const std::string scratch_dir_;
+  const int scratch_dir_;
   const std::string prefix_;
   const BeforeOpen before_open_;
   std::vector<unsigned char> in_, out_;

@@ -136,31 +136,42 @@ bool MatchesDosPattern(const std::string& pattern, const std::string& name) {
          MatchesWildcards(pattern.substr(0, pattern.size() - 2).c_str(), name.c_str());
 }
 
-DosPathWalk WalkDosPath(const std::string& dos_name, const Environment& env) {
+DosNameParts SplitDosName(const std::string& dos_name, const Environment& env) {
   using End = DosPathWalk::End;
-  DosPathWalk walk;
+  DosNameParts parts;
   if (dos_name.find('\0') != std::string::npos) {
     // No name on the system holds a NUL, and the system would read the name
     // only up to it: another file than the one named.
-    walk.end = End::kNulInName;
-    return walk;
+    parts.end = End::kNulInName;
+    return parts;
   }
-  std::vector<std::string> parts;
   if (HasDrive(dos_name)) {
-    walk.drive_variable = std::string("VESTRAN_DRIVE_") + AsciiUpper(dos_name[0]);
-    parts = SplitComponents(dos_name.substr(2));
-    walk.end = ResolveDotsOnDrive(parts);
-    if (walk.end != End::kResolved) return walk;
-    std::optional<std::string> root = env.Get(walk.drive_variable);
+    parts.drive_variable = std::string("VESTRAN_DRIVE_") + AsciiUpper(dos_name[0]);
+    parts.components = SplitComponents(dos_name.substr(2));
+    parts.end = ResolveDotsOnDrive(parts.components);
+    if (parts.end != End::kResolved) return parts;
+    std::optional<std::string> root = env.Get(parts.drive_variable);
     if (!root || root->empty()) {
-      walk.end = End::kDriveUnset;
-      return walk;
+      parts.end = End::kDriveUnset;
+      return parts;
     }
-    walk.base = *root;
+    parts.base = *root;
   } else {
-    if (!dos_name.empty() && (dos_name[0] == '\\' || dos_name[0] == '/')) walk.base.assign(1, '/');
-    parts = SplitComponents(dos_name);
+    if (!dos_name.empty() && (dos_name[0] == '\\' || dos_name[0] == '/')) parts.base.assign(1, '/');
+    parts.components = SplitComponents(dos_name);
   }
+  return parts;
+}
+
+DosPathWalk WalkDosPath(const std::string& dos_name, const Environment& env) {
+  using End = DosPathWalk::End;
+  DosPathWalk walk;
+  DosNameParts split = SplitDosName(dos_name, env);
+  walk.end = split.end;
+  walk.drive_variable = std::move(split.drive_variable);
+  walk.base = std::move(split.base);
+  if (walk.end != End::kResolved) return walk;
+  const std::vector<std::string>& parts = split.components;
 
   std::string path = walk.base;
   // The rest of the name as spelled, from component `from` on.

@@ -29,6 +29,7 @@
 #define VESTRAN_PLATFORM_DOS_PATH_H_
 
 #include <string>
+#include <vector>
 
 #include "platform/environment.h"
 
@@ -87,6 +88,24 @@ struct DosPathWalk {
 };
 
 DosPathWalk WalkDosPath(const std::string& dos_name, const Environment& env);
+
+// A DOS name taken apart as every look-up of it starts (rules 1 to 3 and
+// the NUL above), before any file is looked at: where it starts and the
+// components to look up from there.
+struct DosNameParts {
+  // kResolved, or the end that makes the name name no file (kNulInName,
+  // kAboveDriveRoot, kColonInName, kDriveUnset).
+  DosPathWalk::End end = DosPathWalk::End::kResolved;
+  // "VESTRAN_DRIVE_C" for a name on a drive, empty for one without.
+  std::string drive_variable;
+  // The drive's folder (its variable's value), or "/" or "" (the current
+  // directory) for a name without a drive.
+  std::string base;
+  // On a drive with "." and ".." resolved; without one as they stand.
+  std::vector<std::string> components;
+};
+
+DosNameParts SplitDosName(const std::string& dos_name, const Environment& env);
 
 // Whether two names are equal without regard to ASCII case.
 bool EqualsIgnoringAsciiCase(const std::string& a, const std::string& b);

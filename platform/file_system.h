@@ -145,6 +145,12 @@ class FileSystem {
     return {LinuxPath(dos_name), ErrorMeaning(code)};
   }
 
+  // Holds the directory of the Linux path `host_path` from now on, for
+  // ReplaceHostFile: the file is then written in that directory, whatever
+  // stands at its path by then.  This one (for file systems without a Linux
+  // side) holds nothing.
+  virtual void HoldDirectoryOf(const std::string& /*host_path*/) {}
+
   // Removes what a killed run of this program left in the current
   // directory under its temporary names (platform/temporary_file.h).  Only
   // called while the run holds the working directory's lock, so that no

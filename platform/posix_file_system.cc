@@ -119,27 +119,55 @@ const char* VerbOf(OpenMode mode) {
 // file.
 constexpr int kOpenFlags = O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY;
 
-// The directory of `place` as a path that the kernel resolves to exactly
-// the directory walked to, whatever links appear on the way meanwhile: its
-// descriptor's /proc entry.  Without /proc, the path of the walk, whose
-// links were checked a moment ago.
-std::string DirectoryPath(const TrustedPlace& place) {
-  static const bool have_proc = ::access("/proc/self/fd", X_OK) == 0;
-  if (have_proc) return "/proc/self/fd/" + std::to_string(place.dir.get());
-  return place.dir_path;
-}
-
-std::string Beside(const std::string& dir, const std::string& name) {
-  return dir == "/" ? "/" + name : dir + "/" + name;
-}
-
 }  // namespace
 
+TrustedPlace PosixFileSystem::WalkParts(const std::string& dos_name, bool directory,
+                                        LastLink last) {
+  DosNameParts parts = SplitDosName(dos_name, env_);
+  if (parts.end != DosPathWalk::End::kResolved) {
+    TrustedPlace nowhere;
+    nowhere.error = ENOENT;
+    return nowhere;
+  }
+  // A "." after the last name makes the walk enter it (trusted_path.h).
+  if (directory) parts.components.push_back(".");
+  if (parts.drive_variable.empty()) {
+    TrustedPlace start = StartOfWalk(parts.base);
+    if (start.error != 0) return start;
+    return WalkTrustedFrom(start.dir.get(), start.dir_path, parts.components, last,
+                           NameCase::kIgnoringAsciiCase, &held_paths_);
+  }
+  auto drive = drives_.find(parts.base);
+  if (drive == drives_.end()) {
+    // The drive's first use: its folder is walked once, from "/" or the
+    // current directory as its variable says, and held from now on.
+    TrustedPlace folder = vestran::WalkToDirectory(parts.base, &held_paths_);
+    if (folder.refused()) return folder;
+    if (!folder.ok()) {
+      // A drive whose folder cannot be reached does not exist (error 3).
+      TrustedPlace nowhere;
+      nowhere.error = ENOENT;
+      return nowhere;
+    }
+    HeldDrive held{std::move(folder.dir), folder.dir_path};
+    held_paths_[held.path] = held.fd.get();
+    drive = drives_.emplace(parts.base, std::move(held)).first;
+  }
+  return WalkTrustedFrom(drive->second.fd.get(), drive->second.path, parts.components, last,
+                         NameCase::kIgnoringAsciiCase, &held_paths_);
+}
+
+TrustedPlace PosixFileSystem::Walk(const std::string& dos_name, LastLink last) {
+  return WalkParts(dos_name, /*directory=*/false, last);
+}
+
+TrustedPlace PosixFileSystem::WalkToDirectory(const std::string& dos_name) {
+  return WalkParts(dos_name, /*directory=*/true, LastLink::kFollow);
+}
+
 TrustedPlace PosixFileSystem::Place(const std::string& dos_name, const char* verb, bool writing,
-                                    LastLink last) const {
-  ResolvedPath path = ResolveDosPath(dos_name, env_);
-  if (path.error != 0) throw RunError(path.error, Where(verb, dos_name));
-  TrustedPlace place = WalkTrusted(path.host, last);
+                                    LastLink last) {
+  TrustedPlace place = Walk(dos_name, last);
   if (place.refused()) {
     throw RunError(
         kAccessDenied, Where(verb, dos_name),
@@ -149,7 +177,8 @@ TrustedPlace PosixFileSystem::Place(const std::string& dos_name, const char* ver
                        place.untrusted_link, place.untrusted_cause + "; " + kUntrustedLinkHint));
   }
   if (place.error != 0) {
-    // A directory on the way that is missing or no directory.
+    // A name that maps to no place, or a directory on the way that is
+    // missing or no directory.
     if (place.error == ENOENT || place.error == ENOTDIR) {
       throw RunError(kPathNotFound, Where(verb, dos_name));
     }
@@ -196,9 +225,7 @@ std::unique_ptr<File> PosixFileSystem::Open(const std::string& dos_name, OpenMod
 }
 
 bool PosixFileSystem::CanOpenForReading(const std::string& dos_name) {
-  ResolvedPath path = ResolveDosPath(dos_name, env_);
-  if (path.error != 0 || !path.exists) return false;
-  TrustedPlace place = WalkTrusted(path.host);
+  TrustedPlace place = Walk(dos_name);
   if (!place.ok() || !place.exists || !S_ISREG(place.st.st_mode)) return false;
   UniqueFd fd(::openat(place.dir.get(), place.name.c_str(), O_RDONLY | kOpenFlags));
   if (fd.get() < 0) return false;
@@ -208,13 +235,7 @@ bool PosixFileSystem::CanOpenForReading(const std::string& dos_name) {
 
 FileLook PosixFileSystem::Look(const std::string& dos_name) {
   FileLook look;
-  ResolvedPath path = ResolveDosPath(dos_name, env_);
-  if (path.error != 0) {
-    look.kind = FileLook::kUnreachable;
-    look.error = path.error;
-    return look;
-  }
-  TrustedPlace place = WalkTrusted(path.host);
+  TrustedPlace place = Walk(dos_name);
   if (place.refused()) {
     look.kind = FileLook::kUnreachable;
     look.error = kAccessDenied;
@@ -265,7 +286,7 @@ namespace {
 
 // How a file written beside another takes its place.
 struct Placement {
-  std::string dir;   // the directory, as a path (DirectoryPath)
+  int dir = -1;      // the directory, open
   std::string name;  // the name it is renamed to there
   mode_t mode = 0;
   bool keep_owner = false;  // gets `uid` and `gid`, those of the file it replaces
@@ -295,7 +316,7 @@ void WriteBeside(const std::string& dos_name, const std::string& prefix, const P
   // A file system without Unix modes (vfat) refuses some of them; the file
   // then has what that file system gives every file.
   ::fchmod(temp.fd(), placement.mode);
-  if (int err = temp.CommitAs(Beside(placement.dir, placement.name)); err != 0) {
+  if (int err = temp.CommitAs(placement.name); err != 0) {
     Fail(err, true, "rename", dos_name);
   }
 }
@@ -366,7 +387,7 @@ void PosixFileSystem::ReplaceWhole(const std::string& dos_name, const std::strin
   // in its own directory.
   TrustedPlace place = Place(dos_name, "create", /*writing=*/true);
   Placement placement;
-  placement.dir = DirectoryPath(place);
+  placement.dir = place.dir.get();
   placement.name = place.name;
   if (place.exists) {
     // DOS never replaces a read-only file, whoever asks.
@@ -387,13 +408,26 @@ void PosixFileSystem::ReplaceWhole(const std::string& dos_name, const std::strin
 void PosixFileSystem::ReplaceHostFile(const std::string& host_path, const std::string& bytes) {
   if (host_path.empty()) throw RunError(kFileNotFound, Where("create", host_path));
   Placement placement;
-  placement.dir = DirectoryOf(host_path);
+  UniqueFd opened;
+  auto held = host_directories_.find(DirectoryOf(host_path));
+  if (held != host_directories_.end()) {
+    placement.dir = held->second.get();
+  } else {
+    opened = UniqueFd(::open(DirectoryOf(host_path).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (opened.get() < 0) {
+      // The file itself is being made: a missing name is its directory.
+      if (errno == ENOENT) throw RunError(kPathNotFound, Where("create", host_path));
+      Fail(errno, true, "create", host_path);
+    }
+    placement.dir = opened.get();
+  }
   const size_t slash = host_path.rfind('/');
   placement.name = slash == std::string::npos ? host_path : host_path.substr(slash + 1);
   // Root's dump is a new file of root's with a mode of its own: the mode of
   // a file another account put in its place (setuid, world-writable) is
   // never taken over.  Anyone else keeps the mode of the file it replaces.
-  placement.mode = ::geteuid() == 0 ? LessUmask(0644) : ReplacementMode(host_path, 0666);
+  placement.mode =
+      ::geteuid() == 0 ? LessUmask(0644) : ReplacementMode(placement.dir, placement.name, 0666);
   WriteBeside(
       host_path, temporary_prefix_, placement,
       [&](PosixFile& file) { file.WriteAt(0, bytes.data(), bytes.size()); }, /*sync=*/true);
@@ -419,7 +453,7 @@ void PosixFileSystem::CopyWhole(const std::string& from, const std::string& to) 
   // writing the new one out at once.)  Nothing reserves the space first: a
   // sparse file would have its whole length reserved.
   Placement placement;
-  placement.dir = DirectoryPath(place);
+  placement.dir = place.dir.get();
   placement.name = place.name;
   // The copy holds what the user file holds, so it is as readable as the
   // user file, whatever an older copy allowed (or whoever planted one).
@@ -456,10 +490,29 @@ std::string PosixFileSystem::LinuxPath(const std::string& dos_name) {
 }
 
 std::string PosixFileSystem::SpelledLinuxPath(const std::string& dos_name) {
-  DosPathWalk walk = WalkDosPath(dos_name, env_);
+  // Taken apart only, never looked up: the length of a name is measured
+  // before anything in the tree is touched (the drive's folder is held at
+  // its first look).
+  const DosNameParts parts = SplitDosName(dos_name, env_);
+  if (parts.end != DosPathWalk::End::kResolved) return {};
+  std::string host = parts.base;
+  for (const std::string& component : parts.components) {
+    if (!host.empty() && host.back() != '/') host += '/';
+    host += component;
+  }
   // Only the working directory itself maps to an empty path.
-  if (walk.host.empty() && !dos_name.empty()) return {};
-  return Absolute(walk.host);
+  if (host.empty() && !dos_name.empty()) return {};
+  return Absolute(host);
+}
+
+void PosixFileSystem::HoldDirectoryOf(const std::string& host_path) {
+  if (host_path.empty()) return;
+  const std::string dir = DirectoryOf(host_path);
+  if (host_directories_.count(dir) != 0) return;
+  UniqueFd fd(::open(dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  // A directory that is not there yet is looked for when the file is
+  // written.
+  if (fd.get() >= 0) host_directories_.emplace(dir, std::move(fd));
 }
 
 void PosixFileSystem::RemoveLeftoverTemporaries() {

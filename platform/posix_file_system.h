@@ -2,6 +2,7 @@
 #ifndef VESTRAN_PLATFORM_POSIX_FILE_SYSTEM_H_
 #define VESTRAN_PLATFORM_POSIX_FILE_SYSTEM_H_
 
+#include <map>
 #include <string>
 
 #include "platform/environment.h"
@@ -30,6 +31,20 @@ namespace vestran {
 // the open itself does not block (O_NONBLOCK) or follow a link (O_NOFOLLOW),
 // and the type is checked again on the open file.  Anything else is error 5,
 // and CanOpenForReading says false for it.
+//
+// Each drive's folder is held open from the first use of a name on that
+// drive to the end of the program (for the BBS directory's drive, a run's
+// first use is its look at Renegade.dat for the lock, before start-up's
+// checks and before anything is shown or written): every later name on the
+// drive is walked from that descriptor, a component at a time, and never
+// from "/" again, so a rename or swap of the folder, of a directory above
+// it or of one inside it during the run sends no operation elsewhere: it
+// fails, or meets what it met before.  A name without a drive is walked
+// from the current directory (itself a reference the process holds) or,
+// absolute, from "/".  Files written whole are made and renamed by name in
+// their directory's descriptor.  Path strings are left only where a name
+// is shown (LinuxPath, Diagnose) and where a Linux path is taken as written
+// (HoldDirectoryOf, and ReplaceHostFile for a directory not held).
 class PosixFileSystem : public FileSystem {
  public:
   explicit PosixFileSystem(const Environment& env, std::string temporary_prefix = ".vestran-tmp-",
@@ -57,17 +72,46 @@ class PosixFileSystem : public FileSystem {
   void RemoveLeftoverTemporaries() override;
   void AppendText(const std::string& dos_name, const std::string& lines,
                   bool create_if_missing) override;  // posix_text_append.cc
+  // Holds the directory of the Linux path `host_path` (opened as written)
+  // for ReplaceHostFile, which then writes there whatever stands at that
+  // path by then.
+  void HoldDirectoryOf(const std::string& host_path) override;
+
+  // Where `dos_name` lies, walked as above; never throws.  A name that maps
+  // to no place (a drive without its variable, a ".." above a drive's root)
+  // or whose drive's folder is missing has `error` ENOENT.
+  TrustedPlace Walk(const std::string& dos_name, LastLink last = LastLink::kFollow);
+  // The directory `dos_name` names, itself: `dir` is its descriptor and
+  // `name` is ".".  A missing one, or no directory, has `error` ENOENT or
+  // ENOTDIR.
+  TrustedPlace WalkToDirectory(const std::string& dos_name);
+  // The drives' folders held so far, for walks that meet them again
+  // through an absolute link.
+  const HeldDirectories& held() const { return held_paths_; }
 
  private:
-  // Where `dos_name` lies, walked as above; a name that maps to no place,
-  // or only through a link that is not trusted, throws at "`verb` NAME".
-  // `writing` picks the words of the error and of the sysop's line.
+  struct HeldDrive {
+    UniqueFd fd;
+    std::string path;  // as a walk spells it
+  };
+  // Walks `dos_name` from where it starts: its drive's held folder (held
+  // now, at its first use), "/" or the current directory.  `directory`
+  // makes the directory the last name names the place.
+  TrustedPlace WalkParts(const std::string& dos_name, bool directory, LastLink last);
+  // Walk, for an operation: a name that maps to no place, or only through
+  // a link that is not trusted, throws at "`verb` NAME".  `writing` picks
+  // the words of the error and of the sysop's line.
   TrustedPlace Place(const std::string& dos_name, const char* verb, bool writing,
-                     LastLink last = LastLink::kFollow) const;
+                     LastLink last = LastLink::kFollow);
 
   const Environment& env_;
   const std::string temporary_prefix_;
   const std::string program_;
+  // By the value of the drive's variable.
+  std::map<std::string, HeldDrive> drives_;
+  HeldDirectories held_paths_;
+  // HoldDirectoryOf's, by the directory as written.
+  std::map<std::string, UniqueFd> host_directories_;
 };
 
 }  // namespace vestran

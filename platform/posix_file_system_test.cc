@@ -613,6 +613,94 @@ TEST_F(PosixFileSystemTest, LinksOfTheSysopOrTheFoldersOwnerAreFollowed) {
   }
 }
 
+// The drive's folder is held from its first use: after it, or a folder
+// above it, has been renamed and another tree put at its path, every
+// operation on a name of the drive meets the tree it found first, and the
+// other tree stays as it is.
+TEST(HeldDriveTest, RenamedDriveFolderSendsNoOperationElsewhere) {
+  for (const char* renamed : {"top/drive", "top"}) {
+    for (const NamedOperation& op : OperationsOnAName()) {
+      SCOPED_TRACE(std::string(renamed) + " renamed, " + op.what);
+      ScratchDir scratch("held-drive");
+      auto make_tree = [&](const std::string& bytes) {
+        ::mkdir(scratch.Path("top").c_str(), 0755);
+        ASSERT_EQ(::mkdir(scratch.Path("top/drive").c_str(), 0755), 0);
+        ASSERT_EQ(::mkdir(scratch.Path("top/drive/RG").c_str(), 0755), 0);
+        scratch.Write("top/drive/RG/F.DAT", bytes);
+        scratch.Write("top/drive/plain.dat", bytes == "old" ? "plain" : bytes);
+      };
+      make_tree("old");
+      MapEnvironment env;
+      env.Set("VESTRAN_DRIVE_C", scratch.Path("top/drive"));
+      PosixFileSystem fs(env);
+      ASSERT_TRUE(fs.CanOpenForReading("C:\\RG\\F.DAT"));
+      ASSERT_EQ(::rename(scratch.Path(renamed).c_str(), scratch.Path("moved").c_str()), 0);
+      make_tree("other");
+      const std::string first = std::string(renamed) == "top" ? "moved/drive" : "moved";
+
+      EXPECT_EQ(OutcomeOf([&] { op.op(fs, "C:\\rg\\f.dat"); }).code, 0);
+      EXPECT_EQ(scratch.Read(first + "/RG/F.DAT"), op.followed);
+      EXPECT_EQ(scratch.Read("top/drive/RG/F.DAT"), "other");
+      EXPECT_EQ(scratch.Entries("top/drive"), (std::set<std::string>{"RG", "plain.dat"}));
+      EXPECT_EQ(scratch.Entries("top/drive/RG"), std::set<std::string>{"F.DAT"});
+    }
+  }
+}
+
+// Names without a drive are walked from the current directory itself:
+// after the work folder has been renamed and another put at its path,
+// they meet the folder the program started in.
+TEST(HeldDriveTest, RenamedWorkFolderSendsNoOperationElsewhere) {
+  char cwd[4096];
+  ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
+  for (const NamedOperation& op : OperationsOnAName()) {
+    SCOPED_TRACE(op.what);
+    ScratchDir scratch("held-work");
+    ASSERT_EQ(::mkdir(scratch.Path("work").c_str(), 0755), 0);
+    scratch.Write("work/F.DAT", "old");
+    scratch.Write("work/plain.dat", "plain");
+    // The operations' other file is on drive C, the work folder too.
+    MapEnvironment env;
+    env.Set("VESTRAN_DRIVE_C", scratch.Path("work"));
+    PosixFileSystem fs(env);
+    ASSERT_EQ(::chdir(scratch.Path("work").c_str()), 0);
+    ASSERT_TRUE(fs.CanOpenForReading("C:\\plain.dat"));
+    ASSERT_EQ(::rename(scratch.Path("work").c_str(), scratch.Path("moved").c_str()), 0);
+    ASSERT_EQ(::mkdir(scratch.Path("work").c_str(), 0755), 0);
+    scratch.Write("work/F.DAT", "other");
+
+    const int code = OutcomeOf([&] { op.op(fs, "f.dat"); }).code;
+    ASSERT_EQ(::chdir(cwd), 0);
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(scratch.Read("moved/F.DAT"), op.followed);
+    EXPECT_EQ(scratch.Entries("work"), std::set<std::string>{"F.DAT"});
+    EXPECT_EQ(scratch.Read("work/F.DAT"), "other");
+  }
+}
+
+// A Linux path's directory held from the start (the screen dump's) is
+// where the file goes at the end, whatever stands at its path by then; one
+// not held is looked for then.
+TEST(HeldDriveTest, HostFileGoesIntoItsHeldDirectory) {
+  ScratchDir scratch("held-host");
+  MapEnvironment env;
+  PosixFileSystem fs(env);
+  for (const char* dir : {"held", "unheld"}) {
+    ASSERT_EQ(::mkdir(scratch.Path(dir).c_str(), 0755), 0);
+  }
+  fs.HoldDirectoryOf(scratch.Path("held/screen.dump"));
+  for (const char* dir : {"held", "unheld"}) {
+    ASSERT_EQ(
+        ::rename(scratch.Path(dir).c_str(), scratch.Path(std::string(dir) + "-moved").c_str()), 0);
+    ASSERT_EQ(::mkdir(scratch.Path(dir).c_str(), 0755), 0);
+    fs.ReplaceHostFile(scratch.Path(std::string(dir) + "/screen.dump"), "the dump");
+  }
+  EXPECT_EQ(scratch.Read("held-moved/screen.dump"), "the dump");
+  EXPECT_EQ(scratch.Entries("held"), std::set<std::string>());
+  EXPECT_EQ(scratch.Read("unheld/screen.dump"), "the dump");
+  EXPECT_EQ(scratch.Entries("unheld-moved"), std::set<std::string>());
+}
+
 // Runs `op` in a child process that an alarm ends after `seconds`, and
 // returns the error number it met (0 for none), or -1 when it hung.
 int ErrorWithinSeconds(unsigned seconds, const std::function<void()>& op) {

@@ -43,22 +43,28 @@ PosixRunLocks::~PosixRunLocks() {
   for (int fd : fds_) ::close(fd);
 }
 
-LockAttempt PosixRunLocks::Lock(const std::string& path) {
+LockAttempt PosixRunLocks::Lock(const std::string& dos_name) {
   LockAttempt attempt;
-  attempt.path = path;
+  attempt.path = fs_.LinuxPath(dos_name);
   // Only a directory or a regular file: opening a FIFO or a device that
   // someone put in the tree could block or act on the device.  The type is
   // looked at before the open, so that a device is never opened, and again
   // on the open file, for one swapped in meanwhile (O_NONBLOCK keeps a FIFO
-  // from holding the run).
-  struct stat st;
+  // from holding the run, O_NOFOLLOW a link from leading elsewhere).
+  const TrustedPlace place = fs_.Walk(dos_name);
+  struct stat st = place.st;
   int fd = -1;
-  if (::stat(path.c_str(), &st) != 0) {
-    fd = -1;
+  if (place.refused()) {
+    errno = EACCES;
+  } else if (place.error != 0) {
+    errno = place.error;
+  } else if (!place.exists) {
+    errno = ENOENT;
   } else if (!(S_ISDIR(st.st_mode) || S_ISREG(st.st_mode))) {
     errno = EINVAL;
   } else {
-    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    fd = ::openat(place.dir.get(), place.name.c_str(),
+                  O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW);
   }
   if (fd >= 0 && (::fstat(fd, &st) != 0 || !(S_ISDIR(st.st_mode) || S_ISREG(st.st_mode)))) {
     ::close(fd);
@@ -112,10 +118,13 @@ void RefuseLongLockPath(const std::string& program, const std::string& what,
   }
 }
 
-void LockForRun(RunLocks& locks, const std::string& program, const std::string& what,
-                const std::string& path, std::vector<std::string>& notes) {
-  RefuseLongLockPath(program, what, path);
-  const LockAttempt attempt = locks.Lock(path);
+void LockForRun(RunLocks& locks, FileSystem& fs, const std::string& program,
+                const std::string& what, const std::string& dos_name,
+                std::vector<std::string>& notes) {
+  // Measured as spelled: the walk from held directories would take a name
+  // of any length, but the sysop's tools and the lines would not.
+  RefuseLongLockPath(program, what, fs.SpelledLinuxPath(dos_name));
+  const LockAttempt attempt = locks.Lock(dos_name);
   switch (attempt.outcome) {
     case LockAttempt::kLocked:
       break;

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/posix_file_system.h"
+
 namespace vestran {
 
 struct LockAttempt {
@@ -37,9 +39,10 @@ class RunLocks {
  public:
   virtual ~RunLocks() = default;
 
-  // Takes the exclusive lock on the file or directory at the Linux path
-  // `path` for the rest of the process, without waiting.
-  virtual LockAttempt Lock(const std::string& path) = 0;
+  // Takes the exclusive lock on the file or directory that the DOS name
+  // `dos_name` of the run's FileSystem names ("" for the working
+  // directory) for the rest of the process, without waiting.
+  virtual LockAttempt Lock(const std::string& dos_name) = 0;
 
   // Who else holds the lock on `path` now, in the words of
   // LockAttempt::holder ("pid 4242, vestran"); empty when no other process
@@ -48,30 +51,37 @@ class RunLocks {
   virtual std::string Holder(const std::string& /*path*/) { return {}; }
 };
 
+// The file or directory to lock is walked and opened by `fs`, as every
+// other file of the run is (posix_file_system.h): the lock is on the
+// working directory and the Renegade.dat that the run works in, whatever
+// is renamed meanwhile.  LockAttempt::path is `fs`'s LinuxPath.
 class PosixRunLocks : public RunLocks {
  public:
-  PosixRunLocks() = default;
+  explicit PosixRunLocks(PosixFileSystem& fs) : fs_(fs) {}
   ~PosixRunLocks() override;
   PosixRunLocks(const PosixRunLocks&) = delete;
   PosixRunLocks& operator=(const PosixRunLocks&) = delete;
 
-  LockAttempt Lock(const std::string& path) override;
+  LockAttempt Lock(const std::string& dos_name) override;
   // From /proc/locks, by the device and inode of `path`.
   std::string Holder(const std::string& path) override;
 
  private:
+  PosixFileSystem& fs_;
   std::vector<int> fds_;
 };
 
-// Takes the lock on `path` (`what` names it for the sysop, such as "the
+// Takes the lock on `dos_name` (`what` names it for the sysop, such as "the
 // working directory").  When another process holds it, throws Refusal with
 // exit status 75 and the line that says who holds it; when it cannot be
 // taken at all, adds to `notes` the line that says so and goes on without
 // it.  A path too long for the kernel (LongPathCause) is never tried:
 // Refusal with exit status 78, for a run must not go on without the lock
 // for want of a shorter name.  `program` starts the lines.
-void LockForRun(RunLocks& locks, const std::string& program, const std::string& what,
-                const std::string& path, std::vector<std::string>& notes);
+// `fs` measures the name's Linux path.
+void LockForRun(RunLocks& locks, FileSystem& fs, const std::string& program,
+                const std::string& what, const std::string& dos_name,
+                std::vector<std::string>& notes);
 
 // Throws that Refusal (78, "PROGRAM: cannot lock WHAT: PATH: CAUSE") when
 // `path` is too long for the kernel: for start-up to check a name before

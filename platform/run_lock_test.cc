@@ -12,6 +12,7 @@
 
 #include "platform/error.h"
 #include "tests/testing/fake_run_locks.h"
+#include "tests/testing/fakes.h"
 #include "tests/testing/scratch_dir.h"
 
 namespace vestran {
@@ -51,9 +52,10 @@ TEST(LockForRunTest, APathTooLongForTheKernelIsRefused) {
     SCOPED_TRACE(size);
     const std::string path = "/" + std::string(size - 1, 'd');
     testing::FakeRunLocks locks;
+    testing::FakeFileSystem fs;
     std::vector<std::string> notes;
     try {
-      LockForRun(locks, "vestran", "the working directory", path, notes);
+      LockForRun(locks, fs, "vestran", "the working directory", path, notes);
       EXPECT_LT(size, size_t{PATH_MAX});
       EXPECT_EQ(locks.tried, std::vector<std::string>{path});
     } catch (const Refusal& e) {
@@ -69,24 +71,33 @@ TEST(LockForRunTest, APathTooLongForTheKernelIsRefused) {
   }
 }
 
+// Names are taken by a PosixFileSystem: Linux paths as names without a
+// drive, or names on drive C, the scratch folder's "bbs".
 class RunLockTest : public ::testing::Test {
  protected:
+  void SetUp() override {
+    ASSERT_EQ(::mkdir(dir_.Path("bbs").c_str(), 0755), 0);
+    env_.Set("VESTRAN_DRIVE_C", dir_.Path("bbs"));
+  }
+
   ScratchDir dir_{"run-lock"};
+  MapEnvironment env_;
+  PosixFileSystem fs_{env_};
 };
 
 TEST_F(RunLockTest, SecondLockOnTheSameDirectoryOrFileIsHeld) {
   const std::string file = dir_.Path("Renegade.dat");
   dir_.Write("Renegade.dat", "");
   for (const std::string& path : {dir_.path(), file}) {
-    PosixRunLocks first;
+    PosixRunLocks first(fs_);
     EXPECT_EQ(first.Lock(path).outcome, LockAttempt::kLocked) << path;
-    PosixRunLocks second;
+    PosixRunLocks second(fs_);
     LockAttempt attempt = second.Lock(path);
     EXPECT_EQ(attempt.outcome, LockAttempt::kHeld) << path;
     EXPECT_EQ(attempt.path, path);
   }
   // Dropped with the object that held it.
-  PosixRunLocks again;
+  PosixRunLocks again(fs_);
   EXPECT_EQ(again.Lock(dir_.path()).outcome, LockAttempt::kLocked);
 }
 
@@ -94,9 +105,29 @@ TEST_F(RunLockTest, SecondLockOnTheSameDirectoryOrFileIsHeld) {
 TEST_F(RunLockTest, OnlyFilesAndDirectoriesAreLocked) {
   const std::string fifo = dir_.Path("Renegade.dat");
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  PosixRunLocks locks;
+  PosixRunLocks locks(fs_);
   EXPECT_EQ(locks.Lock(fifo).outcome, LockAttempt::kUnavailable);
   EXPECT_EQ(locks.Lock(dir_.Path("missing")).outcome, LockAttempt::kUnavailable);
+}
+
+// The lock is on the Renegade.dat of the drive's folder as the run first
+// found it: a folder swapped in at the drive's path since is not locked.
+TEST_F(RunLockTest, LockIsOnTheDrivesFolderTheRunHolds) {
+  dir_.Write("bbs/Renegade.dat", "the run's");
+  ASSERT_TRUE(fs_.CanOpenForReading("C:\\Renegade.dat"));
+  ASSERT_EQ(::rename(dir_.Path("bbs").c_str(), dir_.Path("moved").c_str()), 0);
+  ASSERT_EQ(::mkdir(dir_.Path("bbs").c_str(), 0755), 0);
+  dir_.Write("bbs/Renegade.dat", "another");
+
+  PosixRunLocks locks(fs_);
+  LockAttempt attempt = locks.Lock("C:\\Renegade.dat");
+  EXPECT_EQ(attempt.outcome, LockAttempt::kLocked);
+  EXPECT_EQ(attempt.path, dir_.Path("bbs/Renegade.dat"));  // named as the messages name it
+  MapEnvironment plain;
+  PosixFileSystem other_fs(plain);
+  PosixRunLocks other(other_fs);
+  EXPECT_EQ(other.Lock(dir_.Path("moved/Renegade.dat")).outcome, LockAttempt::kHeld);
+  EXPECT_EQ(other.Lock(dir_.Path("bbs/Renegade.dat")).outcome, LockAttempt::kLocked);
 }
 
 // Holder looks without locking: the lock of another process is named, and
@@ -104,14 +135,16 @@ TEST_F(RunLockTest, OnlyFilesAndDirectoriesAreLocked) {
 TEST(PosixRunLocksTest, HolderNamesAnotherProcessAndTakesNoLock) {
   const ScratchDir scratch("holder");
   const std::string dir = scratch.path();
-  PosixRunLocks locks;
+  MapEnvironment env;
+  PosixFileSystem fs(env);
+  PosixRunLocks locks(fs);
   EXPECT_EQ(locks.Holder(dir), "");
   int ready[2];
   ASSERT_EQ(::pipe(ready), 0);
   const pid_t child = ::fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
-    PosixRunLocks own;
+    PosixRunLocks own(fs);
     const bool locked = own.Lock(dir).outcome == LockAttempt::kLocked;
     char byte = locked ? 'y' : 'n';
     if (::write(ready[1], &byte, 1) != 1) ::_exit(1);

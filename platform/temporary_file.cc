@@ -52,39 +52,53 @@ bool CanNameUnnamedFiles() {
 
 TemporaryFile::~TemporaryFile() {
   if (fd_ >= 0) ::close(fd_);
-  if (!name_.empty()) ::unlink(name_.c_str());
+  if (!name_.empty()) ::unlinkat(dir_, name_.c_str(), 0);
+  if (dir_ >= 0) ::close(dir_);
 }
 
-int TemporaryFile::Create(const std::string& dir, const std::string& prefix, mode_t mode,
-                          bool allow_unnamed) {
-  dir_ = dir;
+int TemporaryFile::Create(int dir, const std::string& prefix, mode_t mode, bool allow_unnamed) {
   prefix_ = prefix;
+  int err = EEXIST;
   if (allow_unnamed && CanNameUnnamedFiles()) {
-    fd_ = ::open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
-    if (fd_ >= 0) return 0;
-    if (!RefusesUnnamedFiles(errno)) return errno;
+    fd_ = ::openat(dir, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+    err = fd_ >= 0 ? 0 : errno;
+    if (fd_ < 0 && !RefusesUnnamedFiles(err)) return err;
   }
-  for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-    std::string name = dir + "/" + prefix + RandomSuffix();
-    fd_ = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+  for (int attempt = 0; fd_ < 0 && attempt < kNameAttempts; ++attempt) {
+    std::string name = prefix + RandomSuffix();
+    fd_ = ::openat(dir, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
     if (fd_ >= 0) {
       name_ = name;
-      return 0;
+      err = 0;
+    } else if (errno != EEXIST) {
+      return errno;
     }
-    if (errno != EEXIST) return errno;
   }
-  return EEXIST;
+  if (err != 0) return err;
+  // The directory's own descriptor, for every later step.
+  if (dir_ >= 0) ::close(dir_);
+  dir_ = ::fcntl(dir, F_DUPFD_CLOEXEC, 0);
+  if (dir_ < 0) {
+    err = errno;
+    if (!name_.empty()) ::unlinkat(dir, name_.c_str(), 0);
+    name_.clear();
+    ::close(fd_);
+    fd_ = -1;
+    return err;
+  }
+  return 0;
 }
 
-int TemporaryFile::CommitAs(const std::string& path) {
+int TemporaryFile::CommitAs(const std::string& name) {
   if (fd_ < 0) return EBADF;
   if (name_.empty()) {
+    // The unnamed file's /proc entry names the file itself, not a path.
     const std::string proc = "/proc/self/fd/" + std::to_string(fd_);
     int err = EEXIST;
     for (int attempt = 0; attempt < kNameAttempts && err == EEXIST; ++attempt) {
-      std::string name = dir_ + "/" + prefix_ + RandomSuffix();
-      if (::linkat(AT_FDCWD, proc.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
-        name_ = name;
+      std::string temporary = prefix_ + RandomSuffix();
+      if (::linkat(AT_FDCWD, proc.c_str(), dir_, temporary.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+        name_ = temporary;
         err = 0;
       } else {
         err = errno;
@@ -95,7 +109,7 @@ int TemporaryFile::CommitAs(const std::string& path) {
   int fd = fd_;
   fd_ = -1;
   if (::close(fd) != 0 && errno != EINTR) return errno;
-  if (::rename(name_.c_str(), path.c_str()) != 0) return errno;
+  if (::renameat(dir_, name_.c_str(), dir_, name.c_str()) != 0) return errno;
   name_.clear();
   return 0;
 }
@@ -127,9 +141,9 @@ std::string DirectoryOf(const std::string& path) {
   return path.substr(0, slash == 0 ? 1 : slash);
 }
 
-mode_t ReplacementMode(const std::string& path, mode_t fallback) {
+mode_t ReplacementMode(int dir, const std::string& name, mode_t fallback) {
   struct stat st;
-  if (::stat(path.c_str(), &st) == 0) return st.st_mode & 07777;
+  if (::fstatat(dir, name.c_str(), &st, 0) == 0) return st.st_mode & 07777;
   mode_t mask = ::umask(0);
   ::umask(mask);
   return fallback & ~mask;

@@ -31,29 +31,33 @@ class TemporaryFile {
   TemporaryFile(const TemporaryFile&) = delete;
   TemporaryFile& operator=(const TemporaryFile&) = delete;
 
-  // Makes the file in the directory `dir`, open for writing, with `mode`
-  // less the umask: unnamed where the file system allows it, else named
-  // `dir`/`prefix` and six random characters.  `allow_unnamed` false makes
-  // it named in any case.  Returns 0, or the errno of the failure.
-  int Create(const std::string& dir, const std::string& prefix, mode_t mode,
-             bool allow_unnamed = true);
+  // Makes the file in the directory open as `dir` (an O_PATH descriptor
+  // will do; the file keeps a descriptor of its own), open for writing,
+  // with `mode` less the umask: unnamed where the file system allows it,
+  // else named `prefix` and six random characters.  Every later step (its
+  // name, the rename, the removal) is taken in that directory, wherever it
+  // has been moved meanwhile.  `allow_unnamed` false makes it named in any
+  // case.  Returns 0, or the errno of the failure.
+  int Create(int dir, const std::string& prefix, mode_t mode, bool allow_unnamed = true);
 
   int fd() const { return fd_; }
+  // The descriptor of its directory (-1 before Create).
+  int dir() const { return dir_; }
   // Whether the file has no name yet.
   bool unnamed() const { return fd_ >= 0 && name_.empty(); }
-  // The temporary name the file has (empty while it is unnamed).
+  // The temporary name the file has in its directory (empty while it is
+  // unnamed).
   const std::string& name() const { return name_; }
 
-  // Puts the written file in place at `path`, which must lie in the
-  // directory given to Create: gives it its temporary name if it has none,
-  // closes it and renames it over `path`.  Returns 0, or the errno of the
-  // failure; the file at `path` is then unchanged and the destructor removes
-  // the temporary file.
-  int CommitAs(const std::string& path);
+  // Puts the written file in place as `name` in its directory: gives it
+  // its temporary name if it has none, closes it and renames it over
+  // `name`.  Returns 0, or the errno of the failure; the file of that name
+  // is then unchanged and the destructor removes the temporary file.
+  int CommitAs(const std::string& name);
 
  private:
   int fd_ = -1;
-  std::string dir_;
+  int dir_ = -1;
   std::string prefix_;
   std::string name_;  // the temporary name, once the file has one
 };
@@ -68,9 +72,10 @@ int RemoveLeftoverTemporaries(const std::string& dir, const std::string& prefix)
 // in the root).
 std::string DirectoryOf(const std::string& path);
 
-// The mode a file that replaces the one at `path` takes: the old file's,
-// or else `fallback` less the umask, as a plain create would give it.
-mode_t ReplacementMode(const std::string& path, mode_t fallback);
+// The mode a file that replaces the one called `name` in the directory
+// open as `dir` takes: the old file's, or else `fallback` less the umask,
+// as a plain create would give it.
+mode_t ReplacementMode(int dir, const std::string& name, mode_t fallback);
 
 }  // namespace vestran
 

@@ -7,6 +7,7 @@
 
 #include <set>
 
+#include "platform/trusted_path.h"
 #include "tests/testing/scratch_dir.h"
 
 namespace vestran {
@@ -25,8 +26,14 @@ class TemporaryFileTest : public ::testing::Test {
     ::close(fd);
     return true;
   }
+  // The scratch folder, open as the callers open a directory.
+  int Dir() {
+    if (dir_fd_.get() < 0) dir_fd_ = UniqueFd(::open(dir_.path().c_str(), O_PATH | O_DIRECTORY));
+    return dir_fd_.get();
+  }
 
   ScratchDir dir_{"temp"};
+  UniqueFd dir_fd_;
 };
 
 constexpr char kPrefix[] = ".vestran-tmp-";
@@ -35,29 +42,29 @@ TEST_F(TemporaryFileTest, UnnamedFileHasNoNameUntilItTakesItsPlace) {
   if (!FileSystemMakesUnnamedFiles()) GTEST_SKIP() << "no O_TMPFILE on " << dir_.path();
   dir_.Write("Users.Bak", "older copy");
   TemporaryFile temp;
-  ASSERT_EQ(temp.Create(dir_.path(), kPrefix, 0644), 0);
+  ASSERT_EQ(temp.Create(Dir(), kPrefix, 0644), 0);
   EXPECT_TRUE(temp.unnamed());
   WriteFd(temp.fd(), "the whole new copy");
   // While it is written, the directory holds only the older copy.
   EXPECT_EQ(dir_.Entries(), std::set<std::string>{"Users.Bak"});
   EXPECT_EQ(dir_.Read("Users.Bak"), "older copy");
-  ASSERT_EQ(temp.CommitAs(dir_.Path("Users.Bak")), 0);
+  ASSERT_EQ(temp.CommitAs("Users.Bak"), 0);
   EXPECT_EQ(dir_.Entries(), std::set<std::string>{"Users.Bak"});
   EXPECT_EQ(dir_.Read("Users.Bak"), "the whole new copy");
 }
 
 TEST_F(TemporaryFileTest, NamedFallbackCarriesThePrefix) {
   TemporaryFile temp;
-  ASSERT_EQ(temp.Create(dir_.path(), kPrefix, 0644, /*allow_unnamed=*/false), 0);
+  ASSERT_EQ(temp.Create(Dir(), kPrefix, 0644, /*allow_unnamed=*/false), 0);
   EXPECT_FALSE(temp.unnamed());
   std::set<std::string> entries = dir_.Entries();
   ASSERT_EQ(entries.size(), 1u);
   const std::string name = *entries.begin();
   EXPECT_EQ(name.substr(0, sizeof kPrefix - 1), kPrefix);
   EXPECT_EQ(name.size(), sizeof kPrefix - 1 + 6);
-  EXPECT_EQ(temp.name(), dir_.Path(name));
+  EXPECT_EQ(temp.name(), name);
   WriteFd(temp.fd(), "new");
-  ASSERT_EQ(temp.CommitAs(dir_.Path("KORVDATA.ZAR")), 0);
+  ASSERT_EQ(temp.CommitAs("KORVDATA.ZAR"), 0);
   EXPECT_EQ(dir_.Entries(), std::set<std::string>{"KORVDATA.ZAR"});
   EXPECT_EQ(dir_.Read("KORVDATA.ZAR"), "new");
 }
@@ -67,7 +74,7 @@ TEST_F(TemporaryFileTest, FileNotPutInPlaceLeavesNothing) {
   for (bool allow_unnamed : {true, false}) {
     {
       TemporaryFile temp;
-      ASSERT_EQ(temp.Create(dir_.path(), kPrefix, 0644, allow_unnamed), 0);
+      ASSERT_EQ(temp.Create(Dir(), kPrefix, 0644, allow_unnamed), 0);
       WriteFd(temp.fd(), "abandoned");
     }
     EXPECT_EQ(dir_.Entries(), std::set<std::string>{"Plevorin.Cfg"}) << allow_unnamed;
@@ -80,8 +87,8 @@ TEST_F(TemporaryFileTest, FileNotPutInPlaceLeavesNothing) {
   for (bool allow_unnamed : {true, false}) {
     {
       TemporaryFile temp;
-      ASSERT_EQ(temp.Create(dir_.path(), kPrefix, 0644, allow_unnamed), 0);
-      EXPECT_NE(temp.CommitAs(dir_.Path("Sub")), 0);
+      ASSERT_EQ(temp.Create(Dir(), kPrefix, 0644, allow_unnamed), 0);
+      EXPECT_NE(temp.CommitAs("Sub"), 0);
     }
     EXPECT_EQ(dir_.Entries(), (std::set<std::string>{"Plevorin.Cfg", "Sub"})) << allow_unnamed;
   }
@@ -92,8 +99,8 @@ TEST_F(TemporaryFileTest, ModeIsGivenLessTheUmask) {
   const mode_t mask = ::umask(022);
   for (bool allow_unnamed : {true, false}) {
     TemporaryFile temp;
-    ASSERT_EQ(temp.Create(dir_.path(), kPrefix, 0666, allow_unnamed), 0);
-    ASSERT_EQ(temp.CommitAs(dir_.Path("f")), 0);
+    ASSERT_EQ(temp.Create(Dir(), kPrefix, 0666, allow_unnamed), 0);
+    ASSERT_EQ(temp.CommitAs("f"), 0);
     struct stat st;
     ASSERT_EQ(::stat((dir_.Path("f")).c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0644u) << allow_unnamed;
@@ -103,8 +110,35 @@ TEST_F(TemporaryFileTest, ModeIsGivenLessTheUmask) {
 
 TEST_F(TemporaryFileTest, MissingDirectoryIsReported) {
   TemporaryFile temp;
-  EXPECT_EQ(temp.Create(dir_.Path("gone"), kPrefix, 0644), ENOENT);
+  ASSERT_EQ(::mkdir(dir_.Path("gone").c_str(), 0755), 0);
+  UniqueFd gone(::open(dir_.Path("gone").c_str(), O_PATH | O_DIRECTORY));
+  ASSERT_EQ(::rmdir(dir_.Path("gone").c_str()), 0);
+  // (An unnamed file in a removed directory is refused as not permitted.)
+  EXPECT_NE(temp.Create(gone.get(), kPrefix, 0644), 0);
   EXPECT_EQ(temp.fd(), -1);
+  EXPECT_EQ(temp.Create(gone.get(), kPrefix, 0644, /*allow_unnamed=*/false), ENOENT);
+  EXPECT_EQ(temp.fd(), -1);
+}
+
+// The file is made and renamed in the directory it was given, also when
+// that directory has been moved and another put at its path meanwhile.
+TEST_F(TemporaryFileTest, StaysInItsDirectoryWhenThatIsMoved) {
+  ASSERT_EQ(::mkdir(dir_.Path("work").c_str(), 0755), 0);
+  UniqueFd work(::open(dir_.Path("work").c_str(), O_PATH | O_DIRECTORY));
+  ASSERT_GE(work.get(), 0);
+  for (bool allow_unnamed : {true, false}) {
+    SCOPED_TRACE(allow_unnamed);
+    TemporaryFile temp;
+    ASSERT_EQ(temp.Create(work.get(), kPrefix, 0644, allow_unnamed), 0);
+    WriteFd(temp.fd(), "copy");
+    ASSERT_EQ(::rename(dir_.Path("work").c_str(), dir_.Path("moved").c_str()), 0);
+    ASSERT_EQ(::mkdir(dir_.Path("work").c_str(), 0755), 0);
+    ASSERT_EQ(temp.CommitAs("Users.Bak"), 0);
+    EXPECT_EQ(dir_.Read("moved/Users.Bak"), "copy");
+    EXPECT_EQ(dir_.Entries("work"), std::set<std::string>());
+    ASSERT_EQ(::rmdir(dir_.Path("work").c_str()), 0);
+    ASSERT_EQ(::rename(dir_.Path("moved").c_str(), dir_.Path("work").c_str()), 0);
+  }
 }
 
 TEST_F(TemporaryFileTest, LeftoversOfTheProgramAreRemovedAndNothingElse) {

@@ -1,10 +1,12 @@
 #include "platform/trusted_path.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 
 #include <cerrno>
 #include <vector>
 
+#include "platform/dos_path.h"
 #include "platform/link_rule.h"
 
 namespace vestran {
@@ -12,8 +14,14 @@ namespace {
 
 constexpr int kMaxLinks = 40;  // as the kernel allows in one lookup
 
-// Pushes the components of `path` onto `pending`, the next one last.
-void PushComponents(const std::string& path, std::vector<std::string>& pending) {
+// A name still to be walked.
+struct Pending {
+  std::string name;
+  bool fold;  // looked up as DOS finds a name (NameCase::kIgnoringAsciiCase)
+};
+
+// Splits `path` into its components.
+std::vector<std::string> Components(const std::string& path) {
   std::vector<std::string> parts;
   std::string current;
   for (char c : path) {
@@ -25,7 +33,12 @@ void PushComponents(const std::string& path, std::vector<std::string>& pending) 
     }
   }
   if (!current.empty()) parts.push_back(current);
-  for (auto it = parts.rbegin(); it != parts.rend(); ++it) pending.push_back(*it);
+  return parts;
+}
+
+// Pushes `parts` onto `pending`, the next one last.
+void Push(const std::vector<std::string>& parts, bool fold, std::vector<Pending>& pending) {
+  for (auto it = parts.rbegin(); it != parts.rend(); ++it) pending.push_back({*it, fold});
 }
 
 std::string Join(const std::string& dir, const std::string& name) {
@@ -63,24 +76,66 @@ int ReadLink(int fd, const struct stat& st, std::string& text) {
 
 int OpenDirectory(const char* path) { return ::open(path, O_PATH | O_DIRECTORY | O_CLOEXEC); }
 
-}  // namespace
-
-std::string TrustedPlace::Path() const { return name == "." ? dir_path : Join(dir_path, name); }
-
-TrustedPlace WalkTrusted(const std::string& host_path, LastLink last) {
-  TrustedPlace place;
-  const bool absolute = !host_path.empty() && host_path[0] == '/';
-  place.dir = UniqueFd(OpenDirectory(absolute ? "/" : "."));
-  if (place.dir.get() < 0) {
-    place.error = errno;
-    return place;
+// The entry of the directory open as `dir` whose name equals `name`
+// without regard to ASCII case, the first in byte order; empty when there
+// is none or the directory cannot be listed.  The listing is read through
+// the descriptor, so it is the directory's own.
+std::string FindIgnoringCase(int dir, const std::string& name) {
+  int fd = ::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return {};
+  DIR* listing = ::fdopendir(fd);
+  if (listing == nullptr) {
+    ::close(fd);
+    return {};
   }
-  place.dir_path = absolute ? "/" : CurrentDirectory();
-  std::vector<std::string> pending;
-  PushComponents(host_path, pending);
+  std::string best;
+  while (struct dirent* e = ::readdir(listing)) {
+    std::string entry = e->d_name;
+    if (EqualsIgnoringAsciiCase(entry, name) && (best.empty() || entry < best)) best = entry;
+  }
+  ::closedir(listing);
+  return best;
+}
+
+// Opens the entry `name` of the directory open as `dir` with O_PATH and
+// O_NOFOLLOW; with `fold`, found as DOS finds it, and `name` set to its
+// spelling on disk.  -1 with errno set when there is none.
+int OpenEntry(int dir, std::string& name, bool fold) {
+  int fd = ::openat(dir, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+  if (fd >= 0 || !fold) return fd;
+  const int err = errno;
+  const std::string match = FindIgnoringCase(dir, name);
+  if (match.empty() || match == name) {
+    errno = err;
+    return -1;
+  }
+  fd = ::openat(dir, match.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+  if (fd >= 0) name = match;
+  return fd;
+}
+
+// Walks `pending` from the directory that `place` holds (dir, dir_path).
+TrustedPlace Walk(TrustedPlace place, std::vector<Pending> pending, LastLink last,
+                  NameCase name_case, const HeldDirectories* held) {
+  place.name.clear();
+  place.exists = false;
+  place.st = {};
+  // Goes on from a held directory when `name` in the directory reached is
+  // one; true when it did.
+  auto enter_held = [&](const std::string& name) {
+    if (held == nullptr) return false;
+    auto it = held->find(Join(place.dir_path, name));
+    if (it == held->end()) return false;
+    UniqueFd copy(::fcntl(it->second, F_DUPFD_CLOEXEC, 0));
+    if (copy.get() < 0) return false;
+    place.dir = std::move(copy);
+    place.dir_path = it->first;
+    return true;
+  };
   int links = 0;
   while (!pending.empty()) {
-    const std::string name = std::move(pending.back());
+    std::string name = std::move(pending.back().name);
+    const bool fold = pending.back().fold;
     pending.pop_back();
     const bool is_last = pending.empty();
     if (name == "." || name == "..") {
@@ -95,15 +150,18 @@ TrustedPlace WalkTrusted(const std::string& host_path, LastLink last) {
       }
       continue;
     }
-    UniqueFd entry(::openat(place.dir.get(), name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    if (!is_last && enter_held(name)) continue;
+    const std::string spelled = name;
+    UniqueFd entry(OpenEntry(place.dir.get(), name, fold));
     if (entry.get() < 0) {
       if (errno == ENOENT && is_last) {
         place.name = name;
         return place;
       }
-      place.error = errno;
+      place.error = !is_last && name_case == NameCase::kIgnoringAsciiCase ? ENOENT : errno;
       return place;
     }
+    if (!is_last && name != spelled && enter_held(name)) continue;
     struct stat st;
     if (::fstat(entry.get(), &st) != 0) {
       place.error = errno;
@@ -140,7 +198,8 @@ TrustedPlace WalkTrusted(const std::string& host_path, LastLink last) {
         }
         place.dir_path = "/";
       }
-      PushComponents(text, pending);
+      // The link's text names the files the kernel would find: exactly.
+      Push(Components(text), /*fold=*/false, pending);
       continue;
     }
     if (is_last) {
@@ -162,6 +221,60 @@ TrustedPlace WalkTrusted(const std::string& host_path, LastLink last) {
   place.exists = true;
   if (::fstat(place.dir.get(), &place.st) != 0) place.error = errno;
   return place;
+}
+
+}  // namespace
+
+TrustedPlace StartOfWalk(const std::string& host_path) {
+  TrustedPlace place;
+  const bool absolute = !host_path.empty() && host_path[0] == '/';
+  place.dir = UniqueFd(OpenDirectory(absolute ? "/" : "."));
+  if (place.dir.get() < 0) {
+    place.error = errno;
+    return place;
+  }
+  place.dir_path = absolute ? "/" : CurrentDirectory();
+  place.name = ".";
+  place.exists = true;
+  if (::fstat(place.dir.get(), &place.st) != 0) place.error = errno;
+  return place;
+}
+
+std::string TrustedPlace::Path() const { return name == "." ? dir_path : Join(dir_path, name); }
+
+TrustedPlace WalkTrusted(const std::string& host_path, LastLink last) {
+  TrustedPlace place = StartOfWalk(host_path);
+  if (place.error != 0) return place;
+  std::vector<Pending> pending;
+  Push(Components(host_path), /*fold=*/false, pending);
+  return Walk(std::move(place), std::move(pending), last, NameCase::kExact, nullptr);
+}
+
+TrustedPlace WalkTrustedFrom(int start, const std::string& start_path,
+                             const std::vector<std::string>& names, LastLink last,
+                             NameCase name_case, const HeldDirectories* held) {
+  TrustedPlace place;
+  place.dir = UniqueFd(::fcntl(start, F_DUPFD_CLOEXEC, 0));
+  if (place.dir.get() < 0) {
+    place.error = errno;
+    return place;
+  }
+  place.dir_path = start_path;
+  std::vector<Pending> pending;
+  Push(names, name_case == NameCase::kIgnoringAsciiCase, pending);
+  return Walk(std::move(place), std::move(pending), last, name_case, held);
+}
+
+TrustedPlace WalkToDirectory(const std::string& host_path, const HeldDirectories* held) {
+  TrustedPlace place = StartOfWalk(host_path);
+  if (place.error != 0) return place;
+  // A "." after the last name makes the walk enter it: it must be a
+  // directory, and the place is that directory.
+  std::vector<std::string> parts = Components(host_path);
+  parts.push_back(".");
+  std::vector<Pending> pending;
+  Push(parts, /*fold=*/false, pending);
+  return Walk(std::move(place), std::move(pending), LastLink::kFollow, NameCase::kExact, held);
 }
 
 }  // namespace vestran

@@ -8,8 +8,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "platform/link_rule.h"
 #include "tests/testing/scratch_dir.h"
@@ -224,6 +226,127 @@ TEST_F(TrustedPathTest, JudgeLinkAtTellsTheArchiverWhichEntriesToLeaveOut) {
   EXPECT_EQ(JudgeLinkAt(dir.get(), "planted", &cause), LinkVerdict::kUntrusted);
   EXPECT_EQ(cause,
             "a symbolic link owned by " + AccountOf(kOther) + ", in a directory owned by root");
+}
+
+// Walks from a directory held open: the folder "top/drive" of a scratch
+// folder, with the file "Users.dat" in its folder "RG".  The links are the
+// running user's, so trusted: what is looked at is where the walk goes.
+class HeldWalkTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(::mkdir(Path("top").c_str(), 0755), 0);
+    MakeTree("top/drive", "the held tree's");
+    drive_ = vestran::WalkToDirectory(Path("top/drive"));
+    ASSERT_TRUE(drive_.ok());
+    ASSERT_EQ(drive_.name, ".");
+    held_[drive_.dir_path] = drive_.dir.get();
+  }
+  std::string Path(const std::string& rel) const { return scratch_.Path(rel); }
+  void MakeTree(const std::string& rel, const std::string& bytes) {
+    ASSERT_EQ(::mkdir(Path(rel).c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir(Path(rel + "/RG").c_str(), 0755), 0);
+    scratch_.Write(rel + "/RG/Users.dat", bytes);
+  }
+  // What the file the walk ended at holds.
+  static std::string Contents(const TrustedPlace& place) {
+    UniqueFd fd(::openat(place.dir.get(), place.name.c_str(), O_RDONLY | O_NOFOLLOW));
+    std::string bytes(64, '\0');
+    const ssize_t n = fd.get() < 0 ? -1 : ::read(fd.get(), bytes.data(), bytes.size());
+    return n < 0 ? "" : bytes.substr(0, static_cast<size_t>(n));
+  }
+  TrustedPlace FromDrive(const std::vector<std::string>& names,
+                         NameCase name_case = NameCase::kExact, bool use_held = true) {
+    return WalkTrustedFrom(drive_.dir.get(), drive_.dir_path, names, LastLink::kFollow, name_case,
+                           use_held ? &held_ : nullptr);
+  }
+
+  ScratchDir scratch_{"held"};
+  TrustedPlace drive_;
+  HeldDirectories held_;
+};
+
+// Whatever is renamed after the folder was taken, the folder itself or one
+// above it, and another tree put at its path, the walk from it finds the
+// file it found before; a walk of the path from "/" finds the other.
+TEST_F(HeldWalkTest, RenamesAfterTheFolderWasTakenDoNotRedirectTheWalk) {
+  struct Case {
+    const char* renamed;
+    const char* to;
+  };
+  for (const Case& c : {Case{"top/drive", "top/moved"}, Case{"top", "moved"}}) {
+    SCOPED_TRACE(c.renamed);
+    ASSERT_EQ(::rename(Path(c.renamed).c_str(), Path(c.to).c_str()), 0);
+    ::mkdir(Path("top").c_str(), 0755);
+    MakeTree("top/drive", "another tree's");
+
+    TrustedPlace place = FromDrive({"RG", "Users.dat"});
+    ASSERT_TRUE(place.ok()) << place.error;
+    EXPECT_EQ(Contents(place), "the held tree's");
+    EXPECT_EQ(Contents(WalkTrusted(Path("top/drive/RG/Users.dat"))), "another tree's");
+    // Its path, for messages, is the one it was taken under.
+    EXPECT_EQ(place.Path(), Path("top/drive/RG/Users.dat"));
+    // Back as it was, for the next case.
+    scratch_.Remove("top/drive");
+    ASSERT_EQ(::rename(Path(c.to).c_str(), Path(c.renamed).c_str()), 0);
+  }
+}
+
+// An exchange of the folder with another (renameat2's RENAME_EXCHANGE)
+// sends neither a walk from it nor an absolute link that leads back into
+// it through its path anywhere else.
+TEST_F(HeldWalkTest, ExchangedFolderAndLinksBackIntoItStayInTheHeldTree) {
+  const std::string back = Path("top/drive/RG");
+  ASSERT_EQ(::symlink(back.c_str(), Path("top/drive/RG/back").c_str()), 0);
+  MakeTree("top/other", "another tree's");
+  ASSERT_EQ(::symlink(back.c_str(), Path("top/other/RG/back").c_str()), 0);
+  ASSERT_EQ(::renameat2(AT_FDCWD, Path("top/drive").c_str(), AT_FDCWD, Path("top/other").c_str(),
+                        RENAME_EXCHANGE),
+            0);
+
+  EXPECT_EQ(Contents(FromDrive({"RG", "Users.dat"})), "the held tree's");
+  EXPECT_EQ(Contents(FromDrive({"RG", "back", "Users.dat"})), "the held tree's");
+  // Without the held folders the link's text is taken from "/" as it stands.
+  EXPECT_EQ(Contents(FromDrive({"RG", "back", "Users.dat"}, NameCase::kExact, false)),
+            "another tree's");
+}
+
+// As DOS looks names up: exact first, else the first of the held folder's
+// own entries in byte order; a directory on the way that is missing ends
+// the walk as not found.
+TEST_F(HeldWalkTest, NamesWithoutRegardToCaseAreLookedUpInTheHeldFolder) {
+  scratch_.Write("top/drive/RG/USERS.DAT", "upper");
+  scratch_.Write("top/drive/RG/users.DAT", "lower first");
+  ASSERT_EQ(::rename(Path("top/drive").c_str(), Path("top/moved").c_str()), 0);
+  MakeTree("top/drive", "another tree's");
+  scratch_.Write("top/drive/RG/Users.DAT", "another tree's");
+  struct Case {
+    std::vector<std::string> names;
+    int error;
+    bool exists;
+    const char* name;      // the last name, as the place spells it
+    const char* contents;  // when it exists
+  };
+  const Case cases[] = {
+      {{"rg", "Users.dat"}, 0, true, "Users.dat", "the held tree's"},
+      {{"RG", "USERS.DAT"}, 0, true, "USERS.DAT", "upper"},
+      {{"Rg", "uSeRs.DaT"}, 0, true, "USERS.DAT", "upper"},
+      {{"RG", "History.Dat"}, 0, false, "History.Dat", ""},
+      {{"DATA", "History.Dat"}, ENOENT, false, "", ""},
+      {{"RG", "Users.dat", "x"}, ENOTDIR, false, "", ""},
+  };
+  for (const Case& c : cases) {
+    const std::string trace = c.names.front() + "/" + c.names.back();
+    TrustedPlace place = FromDrive(c.names, NameCase::kIgnoringAsciiCase);
+    EXPECT_EQ(place.error, c.error) << trace;
+    if (c.error != 0) continue;
+    EXPECT_EQ(place.exists, c.exists) << trace;
+    EXPECT_EQ(place.name, c.name) << trace;
+    if (c.exists) {
+      EXPECT_EQ(Contents(place), c.contents) << trace;
+    }
+  }
+  // Exactly, a name of another case is missing.
+  EXPECT_FALSE(FromDrive({"RG", "users.dat"}).exists);
 }
 
 }  // namespace

@@ -186,27 +186,33 @@ class PackedSource : public SourceCallbacks<PackedSource> {
 //
 // Like libzip's file source it takes the archive's state once, when it is
 // made: whether it exists, its size and time.  An empty file is no archive.
+// The archive is read, written and removed by its name in its directory's
+// descriptor, as the walk to it found them.
 class ArchiveSource : public SourceCallbacks<ArchiveSource> {
  public:
-  // Returns a libzip source for the archive at `host`, which owns the
-  // ArchiveSource, or null with `error` set.  The archive it commits grants
-  // its group and others no more than `permissions` holds by then.
-  static zip_source_t* Create(const std::string& host, const std::string& temporary_prefix,
+  // Returns a libzip source for the archive called `name` in the directory
+  // open as `dir`, which owns the ArchiveSource, or null with `error` set.
+  // The archive it commits grants its group and others no more than
+  // `permissions` holds by then.
+  static zip_source_t* Create(int dir, const std::string& name, const std::string& temporary_prefix,
                               std::shared_ptr<const Permissions> permissions, zip_error_t* error) {
-    auto* state = new ArchiveSource(host, temporary_prefix, std::move(permissions));
+    auto* state = new ArchiveSource(dir, name, temporary_prefix, std::move(permissions));
     zip_source_t* source = zip_source_function_create(&ArchiveSource::Callback, state, error);
     if (source == nullptr) delete state;
     return source;
   }
 
  private:
-  ArchiveSource(const std::string& host, const std::string& temporary_prefix,
+  ArchiveSource(int dir, const std::string& name, const std::string& temporary_prefix,
                 std::shared_ptr<const Permissions> permissions)
-      : host_(host), prefix_(temporary_prefix), permissions_(std::move(permissions)) {
+      : dir_(::fcntl(dir, F_DUPFD_CLOEXEC, 0)),
+        name_(name),
+        prefix_(temporary_prefix),
+        permissions_(std::move(permissions)) {
     zip_error_init(&stat_error_);
     zip_stat_init(&stat_);
     struct stat st;
-    if (::stat(host_.c_str(), &st) != 0) {
+    if (::fstatat(dir_.get(), name_.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
       // libzip tells a missing archive, which ZIP_CREATE makes, by this error.
       zip_error_set(&stat_error_, ZIP_ER_READ, errno);
       return;
@@ -249,7 +255,8 @@ class ArchiveSource : public SourceCallbacks<ArchiveSource> {
 
       case ZIP_SOURCE_OPEN: {
         if (in_ >= 0) ::close(in_);
-        in_ = ::open(host_.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        in_ = ::openat(dir_.get(), name_.c_str(),
+                       O_RDONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC);
         if (in_ < 0) return Fail(ZIP_ER_OPEN, errno);
         struct stat st;
         if (::fstat(in_, &st) != 0 || !S_ISREG(st.st_mode)) return Fail(ZIP_ER_OPEN, EINVAL);
@@ -288,7 +295,7 @@ class ArchiveSource : public SourceCallbacks<ArchiveSource> {
         // Readable by no one else while it is written; it gets its mode
         // when it is complete.
         out_ = std::make_unique<TemporaryFile>();
-        if (int err = out_->Create(DirectoryOf(host_), prefix_, 0600); err != 0) {
+        if (int err = out_->Create(dir_.get(), prefix_, 0600); err != 0) {
           out_.reset();
           return Fail(ZIP_ER_TMPOPEN, err);
         }
@@ -331,7 +338,7 @@ class ArchiveSource : public SourceCallbacks<ArchiveSource> {
         // the last one, with its owner and mode before it has its name.
         if (::fsync(out_->fd()) != 0) return Fail(ZIP_ER_WRITE, errno);
         ::fchmod(out_->fd(), FinalMode());
-        if (int err = out_->CommitAs(host_); err != 0) {
+        if (int err = out_->CommitAs(name_); err != 0) {
           out_.reset();
           return Fail(ZIP_ER_RENAME, err);
         }
@@ -342,7 +349,7 @@ class ArchiveSource : public SourceCallbacks<ArchiveSource> {
         out_.reset();  // removes the temporary file
         return 0;
       case ZIP_SOURCE_REMOVE:
-        if (::unlink(host_.c_str()) != 0) return Fail(ZIP_ER_REMOVE, errno);
+        if (::unlinkat(dir_.get(), name_.c_str(), 0) != 0) return Fail(ZIP_ER_REMOVE, errno);
         return 0;
 
       default:
@@ -361,7 +368,7 @@ class ArchiveSource : public SourceCallbacks<ArchiveSource> {
   // mode stands for them.  A file system without Unix modes refuses the
   // changes; the file then has what it gives every file.
   mode_t FinalMode() {
-    mode_t mode = exists_ ? mode_ : ReplacementMode(host_, 0666);
+    mode_t mode = exists_ ? mode_ : ReplacementMode(dir_.get(), name_, 0666);
     if (exists_ && ::fchown(out_->fd(), uid_, gid_) != 0 &&
         ::fchown(out_->fd(), static_cast<uid_t>(-1), gid_) != 0) {
       mode &= ~static_cast<mode_t>(0070);
@@ -369,7 +376,8 @@ class ArchiveSource : public SourceCallbacks<ArchiveSource> {
     return mode & (0700 | permissions_->group_and_others);
   }
 
-  const std::string host_;
+  const UniqueFd dir_;
+  const std::string name_;
   const std::string prefix_;
   const std::shared_ptr<const Permissions> permissions_;
   zip_error_t stat_error_;  // set when the archive could not be looked at
@@ -385,11 +393,11 @@ class ArchiveSource : public SourceCallbacks<ArchiveSource> {
   uint64_t out_size_ = 0;
 };
 
-// Takes from the archive at `host` what its group and others may no longer
-// have.  The archive is left as it is where that fails: it grants nothing
-// that it did not grant last night.
-void NarrowMode(const std::string& host, mode_t group_and_others) {
-  int fd = ::open(host.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+// Takes from the archive called `name` in the directory open as `dir` what
+// its group and others may no longer have.  The archive is left as it is
+// where that fails: it grants nothing that it did not grant last night.
+void NarrowMode(int dir, const std::string& name, mode_t group_and_others) {
+  int fd = ::openat(dir, name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return;
   struct stat st;
   if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
@@ -408,8 +416,8 @@ void NarrowMode(const std::string& host, mode_t group_and_others) {
 
 }  // namespace
 
-ZipArchiver::ZipArchiver(const Environment& env, std::string temporary_prefix)
-    : env_(env), temporary_prefix_(std::move(temporary_prefix)) {
+ZipArchiver::ZipArchiver(PosixFileSystem& fs, const Environment& env, std::string temporary_prefix)
+    : fs_(fs), env_(env), temporary_prefix_(std::move(temporary_prefix)) {
   ThreadSetting setting = ThreadsToUse(env_.Get(kThreadsVariable), UsableCores());
   threads_ = setting.threads;
   warning_ = std::move(setting.warning);
@@ -420,43 +428,46 @@ void ZipArchiver::HandOverWarning(ArchiveResult& result) {
 }
 
 ArchiveResult ZipArchiver::AddMatching(const std::string& archive, const std::string& dos_pattern) {
-  ResolvedPath archive_path = ResolveDosPath(archive, env_);
-  if (archive_path.error != 0) throw RunError(archive_path.error, Where("create", archive));
   // The archive's name may be a link: one that the sysop made is followed,
   // and the archive is written where it points (the link stays a link);
   // one that another account planted is neither read as last night's
   // archive nor replaced.
-  TrustedPlace place = WalkTrusted(archive_path.host);
+  TrustedPlace place = fs_.Walk(archive);
   if (place.refused()) {
     throw RunError(
         kAccessDenied, Where("open", archive),
         DiagnosticLine("vestran", "will not read through a link another account made",
                        place.untrusted_link, place.untrusted_cause + "; " + kUntrustedLinkHint));
   }
-  if (place.ok()) archive_path.host = place.Path();
+  if (place.error == ENOENT || place.error == ENOTDIR) {
+    throw RunError(kPathNotFound, Where("create", archive));
+  }
+  if (place.error != 0)
+    throw RunError(ErrorCodeFromErrno(place.error, true), Where("create", archive));
   // libzip would only say that it cannot open the file: the sysop should
   // hear what stands in the archive's place.
-  struct stat in_place;
-  if (archive_path.exists && ::lstat(archive_path.host.c_str(), &in_place) == 0 &&
-      !S_ISREG(in_place.st_mode) && !S_ISLNK(in_place.st_mode)) {
+  if (place.exists && !S_ISREG(place.st.st_mode)) {
     throw RunError(kAccessDenied,
-                   Where("open", archive) + (S_ISDIR(in_place.st_mode)
+                   Where("open", archive) + (S_ISDIR(place.st.st_mode)
                                                  ? ": a directory stands where the archive belongs"
                                                  : ": not a regular file"));
   }
+  // The archive's directory, where it is read and replaced and the scratch
+  // files are made, for the whole of this archive.
+  const UniqueFd archive_dir = std::move(place.dir);
   auto dir = std::make_shared<PatternDirectory>();
   std::string names;
-  OpenPatternDirectory(dos_pattern, env_, *dir, names);
+  OpenPatternDirectory(dos_pattern, fs_, *dir, names);
   ArchiveResult result;
   std::vector<LeftOutEntry> files_left_out;
   std::vector<ListedFile> files =
-      MatchingFiles(*dir, names, dos_pattern, archive_path.host, files_left_out);
+      MatchingFiles(*dir, names, dos_pattern, place.exists ? &place.st : nullptr, files_left_out);
 
   auto archive_permissions = std::make_shared<Permissions>();
   zip_error_t open_error;
   zip_error_init(&open_error);
   zip_t* zip = nullptr;
-  if (zip_source_t* source = ArchiveSource::Create(archive_path.host, temporary_prefix_,
+  if (zip_source_t* source = ArchiveSource::Create(archive_dir.get(), place.name, temporary_prefix_,
                                                    archive_permissions, &open_error)) {
     zip = zip_open_from_source(source, ZIP_CREATE, &open_error);
     if (zip == nullptr) zip_source_free(source);
@@ -558,7 +569,7 @@ ArchiveResult ZipArchiver::AddMatching(const std::string& archive, const std::st
   try {
     const size_t threads = std::max<size_t>(1, std::min(threads_, tasks.size()));
     for (size_t t = 0; t < threads; ++t) {
-      packers.push_back(std::make_unique<BlockDeflater>(archive, DirectoryOf(archive_path.host),
+      packers.push_back(std::make_unique<BlockDeflater>(archive, archive_dir.get(),
                                                         temporary_prefix_, before_open_));
     }
     ForEachOnThreads(threads, tasks.size(), [&](size_t worker, size_t k) {
@@ -671,7 +682,7 @@ ArchiveResult ZipArchiver::AddMatching(const std::string& archive, const std::st
     // with its time, and only its mode narrows when a file it holds has
     // become less readable since.
     zip_discard(zip);
-    NarrowMode(archive_path.host, archive_permissions->group_and_others);
+    NarrowMode(archive_dir.get(), place.name, archive_permissions->group_and_others);
     HandOverWarning(result);
     return result;
   }

@@ -10,6 +10,7 @@
 #include "platform/archive_listing.h"
 #include "platform/archiver.h"
 #include "platform/environment.h"
+#include "platform/posix_file_system.h"
 
 namespace vestran {
 
@@ -32,7 +33,9 @@ namespace vestran {
 // without it, keeping the older archive's entry of its name.
 class ZipArchiver : public Archiver {
  public:
-  ZipArchiver(const Environment& env, std::string temporary_prefix);
+  // Archives and the files of their patterns are walked by `fs`, from the
+  // folders it holds (posix_file_system.h).
+  ZipArchiver(PosixFileSystem& fs, const Environment& env, std::string temporary_prefix);
   ArchiveResult AddMatching(const std::string& archive, const std::string& dos_pattern) override;
 
   size_t threads() const { return threads_; }
@@ -45,6 +48,7 @@ class ZipArchiver : public Archiver {
  private:
   void HandOverWarning(ArchiveResult& result);
 
+  PosixFileSystem& fs_;
   const Environment& env_;
   const std::string temporary_prefix_;
   size_t threads_ = 1;

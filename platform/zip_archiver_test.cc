@@ -73,7 +73,8 @@ class ZipArchiverTest : public ::testing::Test {
 
   ScratchDir root_{"zip"};
   MapEnvironment env_;
-  ZipArchiver archiver_{env_, ".vestran-tmp-"};
+  PosixFileSystem fs_{env_};
+  ZipArchiver archiver_{fs_, env_, ".vestran-tmp-"};
 };
 
 TEST_F(ZipArchiverTest, NewArchiveThenOneEntryReplacedAndTheOthersKept) {
@@ -675,7 +676,8 @@ TEST_F(ZipArchiverTest, OneThreadAndManyThreadsMakeTheSameArchive) {
     MapEnvironment env;
     env.Set("VESTRAN_DRIVE_C", root_.path());
     env.Set("VESTRAN_THREADS", threads);
-    ZipArchiver archiver(env, ".vestran-tmp-");
+    PosixFileSystem fs(env);
+    ZipArchiver archiver(fs, env, ".vestran-tmp-");
     ::unlink(root_.Path("KORVDATA.ZAR").c_str());
     ArchiveResult result = archiver.AddMatching("C:\\KORVDATA.ZAR", "C:\\DATA\\*.*");
     EXPECT_TRUE(result.warnings.empty());
@@ -859,6 +861,7 @@ TEST_F(ZipArchiverTest, FileThatChangesKindWhileReadIsLeftOutAndTheRestWritten) 
   MapEnvironment env;
   env.Set("VESTRAN_DRIVE_C", root_.path());
   env.Set("VESTRAN_THREADS", "1");
+  PosixFileSystem fs(env);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     if (c.steps[0].change == kPlantedLink && ::geteuid() != 0) continue;
@@ -876,7 +879,7 @@ TEST_F(ZipArchiverTest, FileThatChangesKindWhileReadIsLeftOutAndTheRestWritten) 
     } else {
       root_.Write("DATA/AREA.MSG", area);
     }
-    ZipArchiver archiver(env, ".vestran-tmp-");
+    ZipArchiver archiver(fs, env, ".vestran-tmp-");
     if (c.older == kOther) {
       WriteArchive("KORVDATA.ZAR", {{"AREA.MSG", "last night's area"}, {"OLD.TXT", "old"}});
     } else if (c.older == kSameBytes) {
@@ -970,7 +973,8 @@ TEST_F(ZipArchiverTest, BadThreadCountIsReportedOnce) {
   MapEnvironment env;
   env.Set("VESTRAN_DRIVE_C", root_.path());
   env.Set("VESTRAN_THREADS", "four");
-  ZipArchiver archiver(env, ".vestran-tmp-");
+  PosixFileSystem fs(env);
+  ZipArchiver archiver(fs, env, ".vestran-tmp-");
   EXPECT_EQ(archiver.threads(), UsableCores());
   EXPECT_EQ(archiver.AddMatching("C:\\KORVDATA.ZAR", "C:\\DATA\\*.*").warnings,
             std::vector<std::string>{"VESTRAN_THREADS=four: not a positive whole number; " +

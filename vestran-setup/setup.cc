@@ -47,7 +47,7 @@ int RunSetup(SetupContext& ctx) {
   std::vector<std::string> notes;
   try {
     if (ctx.locks != nullptr) {
-      LockForRun(*ctx.locks, kProgram, "the working directory", ctx.fs.LinuxPath(""), notes);
+      LockForRun(*ctx.locks, ctx.fs, kProgram, "the working directory", "", notes);
     }
     // As root, the settings files are written only where no other account
     // could have planted a link in their place, and an existing one only

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "console/console.h"
+#include "console/screen_dump.h"
 #include "console/terminal_fit.h"
 #include "platform/directory_trust.h"
 #include "platform/environment.h"
@@ -89,11 +90,12 @@ int main(int argc, char** argv) {
 
   vestran::ProcessEnvironment env;
   vestran::PosixFileSystem fs(env, kTemporaryPrefix, "vestran-setup");
+  vestran::HoldScreenDumpDirectory(env, fs);
   vestran::SystemToneGenerator tones(terminal.draw ? STDOUT_FILENO : -1);
   vestran::Console console(streams, tones, terminal);
   vestran::StdinKeyboard keyboard;
   live_keyboard = &keyboard;
-  vestran::PosixRunLocks locks;
+  vestran::PosixRunLocks locks(fs);
   vestran::PosixDirectoryTrust directories;
   vestran::SetupContext ctx{fs, env, console, keyboard, &locks, &directories};
   try {

@@ -37,9 +37,9 @@ void LockRun(RunContext& ctx, const std::string& config_file) {
   RefuseLongLockPath(kProgram, kConfigFile, ctx.fs().SpelledLinuxPath(config_file));
   RunLocks* locks = ctx.platform.locks;
   if (locks == nullptr) return;
-  LockForRun(*locks, kProgram, "the working directory", ctx.fs().LinuxPath(""), ctx.notes);
+  LockForRun(*locks, ctx.fs(), kProgram, "the working directory", "", ctx.notes);
   if (ctx.fs().CanOpenForReading(config_file)) {
-    LockForRun(*locks, kProgram, kConfigFile, ctx.fs().LinuxPath(config_file), ctx.notes);
+    LockForRun(*locks, ctx.fs(), kProgram, kConfigFile, config_file, ctx.notes);
   }
   SetLinesForSignalEnd(ctx.notes);
 }

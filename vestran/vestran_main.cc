@@ -66,7 +66,7 @@ int Check(const std::vector<std::string>& args) {
   vestran::Console console(streams, tones);
   vestran::ClockSeededRandom random(clock);
   vestran::PosixProcessRunner processes;
-  vestran::PosixRunLocks locks;
+  vestran::PosixRunLocks locks(fs);
   vestran::PosixDirectoryTrust directories;
   vestran::Platform platform{fs,        clock,   env,    console,     random,
                              processes, nullptr, &locks, &directories};
@@ -106,6 +106,7 @@ int main(int argc, char** argv) {
 
   vestran::ProcessEnvironment env;
   vestran::PosixFileSystem fs(env, kTemporaryPrefix, "vestran");
+  vestran::HoldScreenDumpDirectory(env, fs);
   vestran::SystemClock clock;
   vestran::ProcessStreams streams;
   // The terminal as the run finds it now (console/terminal_fit.h): one too
@@ -121,8 +122,8 @@ int main(int argc, char** argv) {
                                    screen_fd, kTemporaryPrefix);
   vestran::ClockSeededRandom random(clock);
   vestran::PosixProcessRunner processes;
-  vestran::ZipArchiver archiver(env, kTemporaryPrefix);
-  vestran::PosixRunLocks locks;
+  vestran::ZipArchiver archiver(fs, env, kTemporaryPrefix);
+  vestran::PosixRunLocks locks(fs);
   vestran::Platform platform{fs,        clock,     env,    console,     random,
                              processes, &archiver, &locks, &directories};
 
