@@ -11,6 +11,7 @@
 #include <cstring>
 #include <iterator>
 #include <string>
+#include <string_view>
 
 #include "platform/posix_process.h"
 #include "platform/temporary_file.h"
@@ -133,6 +134,8 @@ void OnExitSignal(int signal) {
   EndRunningProgram(signal);
   RestoreScreenAndTerminal();
   WriteAll(STDERR_FILENO, lines_at_signal.data(), lines_at_signal.size());
+  const std::string_view ended = LinesOfProcessesEndedAtSignal();
+  WriteAll(STDERR_FILENO, ended.data(), ended.size());
   errno = saved_errno;
   // The handler was reset on entry and the signal stays blocked until it
   // returns: then the signal takes its default action and ends the process.

@@ -3,12 +3,15 @@
 // (SIGQUIT).
 //
 // A program that COMSPEC names and that is running at that moment is ended
-// first, with whatever it started (platform/posix_process.h): it gets the
-// same signal, then SIGKILL if it is still there after five seconds.  Only
-// then does the run end, so that nothing of it is left to collide with the
-// next one.  This is done in the handler itself, with the async-signal-safe
-// calls only: the handler can be run at any point of the run, and ends the
-// process without returning to it.
+// first, with whatever it started (platform/posix_process.h): its process
+// group gets the same signal, what it started outside that group SIGTERM,
+// and whatever is still there after five seconds SIGKILL; so does what a
+// program that has ended left running.  Only then does the run end, so that
+// nothing of it is left to collide with the next one.  Each process ended
+// outside the program's group gets a line on standard error, after the
+// run's other lines.  This is done in the handler itself, with the
+// async-signal-safe calls only: the handler can be run at any point of the
+// run, and ends the process without returning to it.
 //
 // Such an end leaves like every other way out: the final screen goes to
 // VESTRAN_SCREEN_DUMP, the speaker falls silent, and on a terminal the

@@ -11,7 +11,8 @@ CommandResult RunCommand(RunContext& ctx, const std::string& line,
                          const std::function<CommandResult()>& builtin) {
   std::optional<std::string> comspec = ctx.platform.env.Get("COMSPEC");
   if (!comspec || comspec->empty()) return builtin();
-  const ProcessResult result = ctx.platform.processes.Run(*comspec, line);
+  const ProcessResult result = ctx.platform.processes.Run(
+      *comspec, line, [&ctx](const std::string& note) { AddNote(ctx, note); });
   if (result.succeeded()) return {};
   return {false, "COMSPEC=" + EscapeControlBytes(*comspec) + " " + DescribeFailure(result)};
 }

@@ -5,9 +5,11 @@
 // COMSPEC names a program, that program is started directly (never through a
 // shell) with the line as its one argument and waited for; it has failed
 // when it could not be started, ended with a status other than 0 or was
-// ended by a signal.  When COMSPEC is not set, or empty, the tool does the
-// same work itself from the values the line was built of, without a shell
-// and without parsing the text.
+// ended by a signal.  What it left running is ended before the job goes on,
+// each such process with a line in ctx.notes; that is no failure.  When
+// COMSPEC is not set, or empty, the tool does the same work itself from the
+// values the line was built of, without a shell and without parsing the
+// text.
 //
 // A command whose work was not done does not end the run: the job tells
 // the sysop (ReportWorkNotDone) and goes on, and the run ends with 73.

@@ -253,6 +253,27 @@ TEST(RunCommandTest, ComspecFailsUnlessItEndsWithZero) {
   }
 }
 
+// The lines of the processes that the program left behind and that the
+// runner ended go to the run's notes, in turn; they neither fail the
+// command nor set the run's status.
+TEST(RunCommandTest, WhatTheProgramLeftBehindIsNoted) {
+  const std::vector<std::string> lines = {
+      "vestran: ended a process the COMSPEC program left behind: pid 4242 (dosbox)",
+      "vestran: ended a process the COMSPEC program left behind: pid 4250 (sleep)",
+  };
+  for (int status : {0, 1}) {
+    FakeBbs bbs;
+    bbs.env.Set("COMSPEC", "/opt/dos/command");
+    bbs.processes.status = status;
+    bbs.processes.left_behind = lines;
+    RunContext ctx = bbs.LoadedContext();
+    const CommandResult result = RunCommand(ctx, "/C del keb.dat", [] { return CommandResult{}; });
+    EXPECT_EQ(result.done, status == 0) << status;
+    EXPECT_EQ(ctx.notes, lines) << status;
+    EXPECT_EQ(ctx.first_failure_status, 0) << status;
+  }
+}
+
 // A control byte in COMSPEC's value is spelled out, as in the report.
 TEST(RunCommandTest, ComspecNameIsEscaped) {
   FakeBbs bbs;

@@ -6,12 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace vestran {
 namespace {
@@ -59,10 +61,86 @@ TEST(PosixProcessRunnerTest, TellsHowTheProgramEnded) {
   };
   PosixProcessRunner runner;
   for (const Case& c : cases) {
-    const ProcessResult result = runner.Run(c.program, "/C Copy A B");
+    std::vector<std::string> notes;
+    const ProcessResult result = runner.Run(
+        c.program, "/C Copy A B", [&](const std::string& line) { notes.push_back(line); });
     EXPECT_EQ(result.outcome, c.expected.outcome) << c.what;
     EXPECT_EQ(result.value, c.expected.value) << c.what;
     EXPECT_EQ(result.succeeded(), c.expected == ProcessResult::Exited(0)) << c.what;
+    EXPECT_TRUE(notes.empty()) << c.what << ": left nothing behind";
+  }
+}
+
+// Whatever the program leaves running, in its group or in a session of its
+// own, even its own children, is ended before Run returns, each with a
+// line; the result stays how the program itself ended.  Each program
+// writes the pids it leaves to `left`, once they run what they are named
+// for.
+TEST(PosixProcessRunnerTest, EndsWhatTheProgramLeftBehind) {
+  // Waits until process $1 runs sleep: its name is then the one the line
+  // gives.
+  const std::string await =
+      "await() { until [ \"$(cat /proc/$1/comm 2>/dev/null)\" = sleep ]; do sleep 0.01; done; }\n";
+  struct Case {
+    const char* what;
+    std::string body;                // after `await`; DIR stands for the scratch directory
+    std::vector<std::string> names;  // of the pids in `left`, in turn
+    ProcessResult expected;
+  };
+  const Case cases[] = {
+      {"a background child, exit 0",
+       "sleep 300 &\nawait $!\necho $! > DIR/left\nexit 0\n",
+       {"sleep"},
+       ProcessResult::Exited(0)},
+      {"a child of a session of its own, exit 1",
+       "setsid sleep 300 &\nawait $!\necho $! > DIR/left\nexit 1\n",
+       {"sleep"},
+       ProcessResult::Exited(1)},
+      {"a background child of a program killed by SIGKILL",
+       "sleep 300 &\nawait $!\necho $! > DIR/left\nkill -KILL $$\n",
+       {"sleep"},
+       ProcessResult::Killed(SIGKILL)},
+      // A control byte of a name is written as in every line for the sysop.
+      {"a session of its own with a child",
+       "setsid DIR/stray\001.sh &\nuntil [ -e DIR/left ]; do sleep 0.01; done\nexit 0\n",
+       {"stray\\x01.sh", "sleep"},
+       ProcessResult::Exited(0)},
+  };
+  PosixProcessRunner runner;
+  for (const Case& c : cases) {
+    Scripts scripts;
+    auto in_dir = [&](std::string text) {
+      for (size_t at = 0; (at = text.find("DIR", at)) != std::string::npos;
+           at += scripts.dir().size()) {
+        text.replace(at, 3, scripts.dir());
+      }
+      return text;
+    };
+    scripts.Write("stray\001.sh",
+                  in_dir("#!/bin/sh\n" + await +
+                         "sleep 300 &\nawait $!\n"
+                         "echo $$ $! > DIR/left.part\nmv DIR/left.part DIR/left\nwait\n"));
+    const std::string program = scripts.Write("program.sh", in_dir("#!/bin/sh\n" + await + c.body));
+    std::vector<std::string> notes;
+    const ProcessResult result =
+        runner.Run(program, "/C Copy A B", [&](const std::string& line) { notes.push_back(line); });
+
+    EXPECT_EQ(result, c.expected) << c.what;
+    std::ifstream left(scripts.dir() + "/left");
+    std::vector<std::string> expected;
+    for (const std::string& name : c.names) {
+      pid_t pid = 0;
+      ASSERT_TRUE(left >> pid) << c.what;
+      expected.push_back("vestran: ended a process the COMSPEC program left behind: pid " +
+                         std::to_string(pid) + " (" + name + ")");
+      // Ended, and reaped: this process was made their parent.
+      const bool ended = ::kill(pid, 0) != 0 && errno == ESRCH;
+      EXPECT_TRUE(ended) << c.what << ": pid " << pid;
+      if (!ended) ::kill(pid, SIGKILL);
+    }
+    std::sort(expected.begin(), expected.end());
+    std::sort(notes.begin(), notes.end());
+    EXPECT_EQ(notes, expected) << c.what;
   }
 }
 

@@ -2,6 +2,7 @@
 #ifndef VESTRAN_PLATFORM_PROCESS_H_
 #define VESTRAN_PLATFORM_PROCESS_H_
 
+#include <functional>
 #include <string>
 
 namespace vestran {
@@ -31,12 +32,20 @@ struct ProcessResult {
 // (SIGKILL)".  Empty for a program that succeeded.
 std::string DescribeFailure(const ProcessResult& result);
 
+// Takes one line for the sysop (UTF-8, no line end).
+using NoteLine = std::function<void(const std::string& utf8_line)>;
+
 class ProcessRunner {
  public:
   virtual ~ProcessRunner() = default;
   // Starts `program` directly (never through a shell) with exactly one
-  // argument and waits for it.
-  virtual ProcessResult Run(const std::string& program, const std::string& argument) = 0;
+  // argument and waits for it.  Nothing it started outlives it: whatever it
+  // leaves running is ended before Run returns, and `note` gets a line for
+  // each such process, "vestran: ended a process the COMSPEC program left
+  // behind: pid 4242 (dosbox)".  Those lines are no failure of the program:
+  // the result is how the program itself ended.
+  virtual ProcessResult Run(const std::string& program, const std::string& argument,
+                            const NoteLine& note) = 0;
 };
 
 }  // namespace vestran

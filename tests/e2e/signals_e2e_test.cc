@@ -12,10 +12,12 @@
 #include <chrono>
 #include <csignal>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
+#include <vector>
 
 #include "tests/e2e/e2e_harness.h"
 
@@ -113,6 +115,37 @@ bool Ended(pid_t pid) {
   return name_end != std::string::npos && line.size() > name_end + 2 && line[name_end + 2] == 'Z';
 }
 
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+// The processes there are whose pid, process group or session is one of
+// `ids`, as "PID (NAME)".
+std::vector<std::string> ProcessesOf(const std::vector<pid_t>& ids) {
+  std::vector<std::string> there;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    const std::string pid = entry.path().filename();
+    if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+    const std::string line = ReadAll("/proc/" + pid + "/stat");
+    const size_t name_end = line.rfind(')');
+    if (name_end == std::string::npos) continue;
+    std::istringstream fields(line.substr(name_end + 2));
+    std::string state;
+    pid_t parent = 0, group = 0, session = 0;
+    fields >> state >> parent >> group >> session;
+    for (pid_t id : ids) {
+      if (std::stoi(pid) == id || group == id || session == id) {
+        there.push_back(line.substr(0, name_end + 1));
+        break;
+      }
+    }
+  }
+  return there;
+}
+
 struct SignalCase {
   const char* name;
   int signal;
@@ -185,6 +218,9 @@ TEST(SignalsE2eTest, ComspecProgramAndItsChildrenEndWithTheRun) {
       EXPECT_TRUE(Ended(pid)) << c.name << ": pid " << pid << " left running";
       if (!Ended(pid)) ::kill(pid, SIGKILL);
     }
+    // The program's group ended with it: nothing of it was left behind.
+    const std::string err = ReadAll(run.tree->root() + "/stderr");
+    EXPECT_EQ(err.find("left behind"), std::string::npos) << c.name << ": " << err;
     // The run left as on any other signal: its screen dumped, the run
     // not logged as complete.
     std::ifstream in(run.tree->root() + "/screen.dump", std::ios::binary);
@@ -193,6 +229,116 @@ TEST(SignalsE2eTest, ComspecProgramAndItsChildrenEndWithTheRun) {
     EXPECT_EQ(bytes.str().size(), 4002u) << c.name;
     const std::string log = run.tree->Read("C:\\RG\\LOGS\\Sysop.log");
     EXPECT_EQ(log.find("Operation Complete!"), std::string::npos) << c.name << ": " << log;
+  }
+}
+
+struct LeftBehindCase {
+  const char* name;
+  const char* stray;  // the interpreter's command that leaves a process running
+  int signal;         // sent to the run once that process runs; 0: the interpreter exits 0
+  int status;
+  int at_least_ms;  // the run ends no sooner than this after the process runs
+};
+
+// What the program started is ended with it, also what left its process
+// group and session, whether a signal ends the run or the program ends by
+// itself: each such process gets SIGTERM, then SIGKILL five seconds later,
+// and a line on standard error; the run's status is unchanged.  The cases
+// run at once, each in its own tree.
+TEST(SignalsE2eTest, NothingTheComspecProgramStartedOutlivesTheRun) {
+  const char* const kSessionIgnoringTerm = "setsid sh -c 'trap \"\" TERM; exec sleep 300' &";
+  const LeftBehindCase cases[] = {
+      {"SIGTERM; a grandchild of a session of its own ignores SIGTERM", kSessionIgnoringTerm,
+       SIGTERM, 143, 5000},
+      {"exit 0; a background child", "sleep 300 &", 0, 0, 0},
+      {"exit 0; a grandchild of a session of its own ignores SIGTERM", kSessionIgnoringTerm, 0, 0,
+       5000},
+  };
+  struct Running {
+    std::unique_ptr<Tree> tree;
+    pid_t vestran = -1;
+    std::vector<pid_t> pids;  // the interpreter's, and the one it leaves running
+    Clock::time_point stray_runs;
+    int status = -1;
+    Clock::duration took{};
+  };
+  std::vector<Running> runs;
+  for (const LeftBehindCase& c : cases) {
+    Running run;
+    run.tree = std::make_unique<Tree>();
+    WriteStandardBbs(*run.tree);
+    // The first archive's command leaves the process; the pids are written
+    // once it runs sleep, so that it has its name and its trap.
+    run.tree->Write("leave.sh",
+                    std::string("#!/bin/sh\n"
+                                "case \"$1\" in *KORVDATA*)\n  ") +
+                        c.stray +
+                        "\n"
+                        "  stray=$!\n"
+                        "  until [ \"$(cat /proc/$stray/comm 2>/dev/null)\" = sleep ]; do\n"
+                        "    sleep 0.01\n"
+                        "  done\n"
+                        "  echo $$ $stray > ../pids.part\n"
+                        "  mv ../pids.part ../pids\n" +
+                        (c.signal != 0 ? "  sleep 300\n" : "") +
+                        "esac\n"
+                        "exit 0\n");
+    ASSERT_EQ(::chmod(run.tree->Path("leave.sh").c_str(), 0755), 0);
+    run.vestran = StartVestran(*run.tree, {"-BK", "BULL1", "C:\\RG\\"}, run.tree->Path("leave.sh"));
+    runs.push_back(std::move(run));
+  }
+  for (size_t i = 0; i < runs.size(); ++i) {
+    runs[i].pids = AwaitPids(*runs[i].tree, std::chrono::seconds(10));
+    runs[i].stray_runs = Clock::now();
+    EXPECT_EQ(runs[i].pids.size(), 2u) << cases[i].name << ": the interpreter did not start";
+    if (cases[i].signal != 0) ::kill(runs[i].vestran, cases[i].signal);
+  }
+  const Clock::time_point until = Clock::now() + std::chrono::seconds(15);
+  for (Running& run : runs) {
+    int wstatus = 0;
+    pid_t got = 0;
+    while ((got = ::waitpid(run.vestran, &wstatus, WNOHANG)) == 0 && Clock::now() < until) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (got != run.vestran) {
+      ::kill(run.vestran, SIGKILL);
+      ::waitpid(run.vestran, nullptr, 0);
+      continue;
+    }
+    run.took = Clock::now() - run.stray_runs;
+    run.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
+  }
+
+  for (size_t i = 0; i < runs.size(); ++i) {
+    const LeftBehindCase& c = cases[i];
+    Running& run = runs[i];
+    EXPECT_EQ(run.status, c.status) << c.name;
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(run.took).count();
+    EXPECT_GE(ms, c.at_least_ms) << c.name << ": five seconds' grace";
+    EXPECT_LT(ms, 7000) << c.name << ": five seconds' grace, then SIGKILL";
+    if (run.pids.size() != 2) continue;
+    // Gone already: the run reaped the whole tree before it ended.
+    const std::vector<std::string> left = ProcessesOf(run.pids);
+    EXPECT_TRUE(left.empty()) << c.name << ": left running: " << testing::PrintToString(left);
+    for (pid_t pid : run.pids) {
+      if (!Ended(pid)) ::kill(pid, SIGKILL);
+    }
+    // One line, for the process left behind alone: not for the interpreter,
+    // nor for its group's processes that a signal ended with it.
+    const std::string err = ReadAll(run.tree->root() + "/stderr");
+    const std::string line = "vestran: ended a process the COMSPEC program left behind: pid " +
+                             std::to_string(run.pids[1]) + " (sleep)\n";
+    const size_t at = err.find(line);
+    EXPECT_NE(at, std::string::npos) << c.name << ": " << err;
+    EXPECT_EQ(err.find("left behind"), err.find("left behind", at)) << c.name << ": " << err;
+    EXPECT_EQ(err.find("left behind", at + line.size()), std::string::npos)
+        << c.name << ": " << err;
+    if (c.signal == 0) {
+      // The work went on and was done: the line is no failure.
+      const std::string log = run.tree->Read("C:\\RG\\LOGS\\Sysop.log");
+      EXPECT_NE(log.find("Backup of Main data/logs/msgs completed!"), std::string::npos) << c.name;
+      EXPECT_NE(log.find("Operation Complete!"), std::string::npos) << c.name;
+    }
   }
 }
 

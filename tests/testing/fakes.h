@@ -158,11 +158,14 @@ class FakeRandom : public RandomSource {
 };
 
 // Records the programs started ("PROGRAM ARGUMENT"); returns the queued
-// `results` in turn, then exit status `status` for each.
+// `results` in turn, then exit status `status` for each.  Each run hands
+// the lines of `left_behind` to its note.
 class FakeProcessRunner : public ProcessRunner {
  public:
-  ProcessResult Run(const std::string& program, const std::string& argument) override {
+  ProcessResult Run(const std::string& program, const std::string& argument,
+                    const NoteLine& note) override {
     runs.push_back(program + " " + argument);
+    for (const std::string& line : left_behind) note(line);
     if (results.empty()) return ProcessResult::Exited(status);
     ProcessResult result = results.front();
     results.erase(results.begin());
@@ -171,6 +174,7 @@ class FakeProcessRunner : public ProcessRunner {
   std::vector<std::string> runs;
   std::vector<ProcessResult> results;
   int status = 0;
+  std::vector<std::string> left_behind;
 };
 
 // Records the archives asked for ("ARCHIVE PATTERN"); returns `added`,
