@@ -50,6 +50,7 @@ const char* const kWrittenNames[] = {
     "KORVLOGS.ZAR",
     "KORVMSGS.ZAR",
     "Back.log",
+    "DUMP.BIN",  // the screen dump, a Linux path relative to the work folder
 };
 
 void ChownTree(const std::string& path, uid_t uid) {
@@ -67,6 +68,7 @@ class SwappedTree {
  public:
   SwappedTree() {
     WriteSampleTree(tree_, kToday);
+    tree_.Write("DUMP.BIN", "last night's screen");
     fs::copy(tree_.drive_c(), DecoyOf(tree_.drive_c()), fs::copy_options::recursive);
     fs::copy(tree_.work(), DecoyOf(tree_.work()), fs::copy_options::recursive);
     fs::create_directory(Private());
@@ -197,6 +199,7 @@ TEST(SwappedTreeE2eTest, SwapAboveTheFoldersDuringARunSendsNoWriteElsewhere) {
       {"-M", {"C:\\RG\\DATA\\USERS.DAT", "Users.Bak"}, "C:\\RG"},
       {"-BK", {"KORVDATA.ZAR", "Back.log"}, "C:\\RG"},
       {"-BK", {"KORVMSGS.ZAR", "Back.log"}, "C:\\RG\\MSGS"},
+      {"-I", {"DUMP.BIN"}, "C:\\RG"},
   };
   for (const Case& c : cases) {
     // The swap at the first event, and a few steps on.
@@ -217,7 +220,7 @@ TEST(SwappedTreeE2eTest, SwapAboveTheFoldersDuringARunSendsNoWriteElsewhere) {
             "/usr/bin/setpriv",
             {"--reuid=" + std::to_string(kRunner), "--regid=" + std::to_string(kRunner),
              "--clear-groups", VESTRAN_BIN, c.job, "BULL1", "C:\\RG\\"},
-            {{"VESTRAN_SCREEN_DUMP", ""}});
+            {{"VESTRAN_SCREEN_DUMP", std::string(c.written[0]) == "DUMP.BIN" ? "DUMP.BIN" : ""}});
 
         ::kill(swapper, SIGKILL);  // one that is still waiting
         int status = 0;
