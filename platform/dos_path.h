@@ -29,6 +29,7 @@
 #define VESTRAN_PLATFORM_DOS_PATH_H_
 
 #include <string>
+#include <vector>
 
 #include "platform/environment.h"
 
@@ -87,6 +88,15 @@ struct DosPathWalk {
 };
 
 DosPathWalk WalkDosPath(const std::string& dos_name, const Environment& env);
+
+// The entries of the directory in which the last component of `dos_name`
+// is looked up that equal that component without regard to ASCII case, in
+// byte order: their names, not their paths.  More than one where a tree
+// copied from Linux holds one DOS name in several spellings, of which
+// ResolveDosPath takes the one rule 4 gives and leaves the others alone.
+// Empty where the name is not found, where a directory on the way is
+// missing, and for a name without a last component (a drive, a root, ".").
+std::vector<std::string> EntriesOfTheSameName(const std::string& dos_name, const Environment& env);
 
 // Whether two names are equal without regard to ASCII case.
 bool EqualsIgnoringAsciiCase(const std::string& a, const std::string& b);
