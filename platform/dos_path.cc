@@ -43,17 +43,24 @@ bool IsDirectory(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+// The entries of `dir` whose names equal `name` without regard to case, in
+// byte order.
+std::vector<std::string> EntriesIgnoringCase(const std::string& dir, const std::string& name) {
+  std::unique_ptr<DIR, int (*)(DIR*)> d(::opendir(dir.empty() ? "." : dir.c_str()), ::closedir);
+  if (!d) return {};
+  std::vector<std::string> entries;
+  while (struct dirent* e = ::readdir(d.get())) {
+    if (EqualsIgnoringAsciiCase(e->d_name, name)) entries.emplace_back(e->d_name);
+  }
+  std::sort(entries.begin(), entries.end());
+  return entries;
+}
+
 // The entry of `dir` whose name equals `name` without regard to case, the
 // first in byte order; empty when there is none.
 std::string FindIgnoringCase(const std::string& dir, const std::string& name) {
-  std::unique_ptr<DIR, int (*)(DIR*)> d(::opendir(dir.empty() ? "." : dir.c_str()), ::closedir);
-  if (!d) return {};
-  std::string best;
-  while (struct dirent* e = ::readdir(d.get())) {
-    std::string entry = e->d_name;
-    if (EqualsIgnoringAsciiCase(entry, name) && (best.empty() || entry < best)) best = entry;
-  }
-  return best;
+  std::vector<std::string> entries = EntriesIgnoringCase(dir, name);
+  return entries.empty() ? std::string() : std::move(entries.front());
 }
 
 // Resolves "." and ".." in the components of a name on a drive as text, the
@@ -217,6 +224,17 @@ DosPathWalk WalkDosPath(const std::string& dos_name, const Environment& env) {
   }
   walk.host = path;
   return walk;
+}
+
+std::vector<std::string> EntriesOfTheSameName(const std::string& dos_name, const Environment& env) {
+  const DosPathWalk walk = WalkDosPath(dos_name, env);
+  // "." and ".." (of a name without a drive) are taken as the host takes
+  // them, never looked up.
+  if (walk.end != DosPathWalk::End::kResolved || !walk.exists || walk.name.empty() ||
+      walk.name == "." || walk.name == "..") {
+    return {};
+  }
+  return EntriesIgnoringCase(walk.reached, walk.name);
 }
 
 ResolvedPath ResolveDosPath(const std::string& dos_name, const Environment& env) {

@@ -107,6 +107,15 @@ struct DosNameParts {
 
 DosNameParts SplitDosName(const std::string& dos_name, const Environment& env);
 
+// The entries of the directory in which the last component of `dos_name`
+// is looked up that equal that component without regard to ASCII case, in
+// byte order: their names, not their paths.  More than one where a tree
+// copied from Linux holds one DOS name in several spellings, of which
+// ResolveDosPath takes the one rule 4 gives and leaves the others alone.
+// Empty where the name is not found, where a directory on the way is
+// missing, and for a name without a last component (a drive, a root, ".").
+std::vector<std::string> EntriesOfTheSameName(const std::string& dos_name, const Environment& env);
+
 // Whether two names are equal without regard to ASCII case.
 bool EqualsIgnoringAsciiCase(const std::string& a, const std::string& b);
 

@@ -142,5 +142,36 @@ TEST_F(ResolveDosPathTest, NamesWithoutADriveAreTakenAsTheyStand) {
   }
 }
 
+// Every entry of the name's directory that matches its last component, in
+// byte order: the one ResolveDosPath takes among them.
+TEST_F(ResolveDosPathTest, EntriesOfTheSameNameAreAllThatMatchTheLastComponent) {
+  for (const char* file : {"drive/RG/DATA/USERS.DAT", "drive/RG/DATA/users.dat",
+                           "drive/RG/DATA/Users.dat.bak", "work/Vestran.tpl", "work/VESTRAN.TPL"}) {
+    std::ofstream(top_ + "/" + file) << file;
+  }
+  fs::create_directories(top_ + "/drive/RG/data");
+  struct Case {
+    const char* name;
+    std::vector<std::string> entries;
+  };
+  const Case cases[] = {
+      {"C:\\RG\\DATA\\Users.dat", {"USERS.DAT", "Users.dat", "users.dat"}},
+      // The directory on the way is the one the rule takes, as for a file.
+      {"c:/rg/Data/USERS.DAT", {"USERS.DAT", "Users.dat", "users.dat"}},
+      {"C:\\RG\\data\\Users.dat", {}},
+      {"C:\\RG\\DATA\\", {"DATA", "data"}},  // a directory, by its closing backslash too
+      {"C:\\RG\\Renegade.dat", {"Renegade.dat"}},
+      {"Vestran.TPL", {"VESTRAN.TPL", "Vestran.tpl"}},  // the current directory's
+      {"C:\\RG\\DATA\\Laston.dat", {}},                 // not found
+      {"C:\\RG\\NOPE\\Users.dat", {}},                  // a directory on the way missing
+      {"D:\\RG\\Renegade.dat", {}},                     // an unmapped drive
+      {"C:\\", {}},                                     // no last component
+      {"..", {}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(EntriesOfTheSameName(c.name, env_), c.entries) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace vestran

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/diagnosis.h"
 
@@ -129,6 +130,17 @@ class FileSystem {
   // unmapped drive, a missing directory on the way).  This one (for file
   // systems without a Linux side) gives the name as it is.
   virtual std::string LinuxPath(const std::string& dos_name) { return dos_name; }
+
+  // The names (not paths) of the entries, in the directory where the name's
+  // last component is looked up, that equal it without regard to ASCII
+  // case, in byte order.  More than one where a tree copied from Linux
+  // holds one DOS name in several spellings: a use of the name takes the
+  // one LinuxPath ends in and leaves the others alone.  Empty where the
+  // name is not found.  This one (for file systems that keep one spelling
+  // of a name) gives none.
+  virtual std::vector<std::string> EntriesOfTheSameName(const std::string& /*dos_name*/) {
+    return {};
+  }
 
   // The Linux path that `dos_name` spells, made absolute, whether or not
   // it leads anywhere: also where LinuxPath gives only the name because the

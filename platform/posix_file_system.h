@@ -4,7 +4,9 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
+#include "platform/dos_path.h"
 #include "platform/environment.h"
 #include "platform/file_system.h"
 #include "platform/trusted_path.h"
@@ -65,6 +67,9 @@ class PosixFileSystem : public FileSystem {
   // elsewhere (cron's mail).
   std::string LinuxPath(const std::string& dos_name) override;
   std::string SpelledLinuxPath(const std::string& dos_name) override;
+  std::vector<std::string> EntriesOfTheSameName(const std::string& dos_name) override {
+    return vestran::EntriesOfTheSameName(dos_name, env_);
+  }
   // Looks at the name's drive, directories and file (platform/diagnosis.h).
   Diagnosis Diagnose(const std::string& dos_name, FileNeed need, int code) override {
     return DiagnoseDosName(dos_name, need, code, env_);

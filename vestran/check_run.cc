@@ -2,8 +2,12 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
+#include <cstring>
 #include <map>
+#include <memory>
 #include <optional>
+#include <span>
 
 #include "bbsdata/bbs_release.h"
 #include "bbsdata/config_record.h"
@@ -18,6 +22,7 @@
 #include "platform/cp437.h"
 #include "platform/dos_path.h"
 #include "platform/error.h"
+#include "platform/file_io.h"
 #include "platform/run_lock.h"
 #include "settings/bonus_settings.h"
 #include "settings/network_list.h"
@@ -33,6 +38,19 @@ constexpr char kProgram[] = "vestran";
 constexpr char kConfigFile[] = "Renegade.dat";
 // The name column of the line of the program COMSPEC names.
 constexpr char kComspecKey[] = "COMSPEC";
+
+// How the run reads a text file's lines, for a note on lines ended by LF
+// alone (a file edited on Linux).
+enum class LineUse {
+  kNone,
+  // Copied into the bulletin line ends and all (the template, an entry of
+  // the quote files): the BBS shows lines ended by LF alone as one long
+  // line.
+  kCopied,
+  // Read line by line or value by value (the colour and settings files):
+  // this program takes a lone LF as a line end, a DOS program may not.
+  kRead,
+};
 
 // What happens to a name when it is missing.
 enum class WhenMissing {
@@ -68,6 +86,13 @@ struct Need {
   bool program = false;
   std::string missing_hint;           // said after "missing"
   std::vector<std::string> failures;  // found by reading it
+  // Every spelling the run uses the name in (the first is `dos_name`).
+  // Where a directory holds entries that differ only in case, each
+  // spelling finds the one dos_path.h's rule gives, and two spellings may
+  // find two of them.
+  std::vector<std::string> spellings;
+  LineUse lines = LineUse::kNone;
+  std::vector<std::string> line_spellings;  // the spellings it is read as lines by
 };
 
 struct Line {
@@ -118,6 +143,19 @@ std::string Printable(std::string path) {
   return path;
 }
 
+// A path as one word of a shell's command line: quoted where it holds a
+// byte that the shell would take otherwise.
+std::string ShellWord(const std::string& path) {
+  const bool plain = !path.empty() && std::all_of(path.begin(), path.end(), [](char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) ||
+           (c != '\0' && std::strchr("/._-+,:@%", c) != nullptr);
+  });
+  if (plain) return path;
+  std::string word = "'";
+  for (char c : path) word += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return word + "'";
+}
+
 // Characters on the screen of a UTF-8 text (each code point one).
 size_t Width(const std::string& text) {
   return static_cast<size_t>(std::count_if(text.begin(), text.end(), [](char c) {
@@ -133,6 +171,19 @@ std::string PadTo(std::string text, size_t width) {
 
 std::string Plural(uint64_t n, const char* one, const char* many) {
   return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+// Whether the first line end of a text file (its first CR or LF before any
+// 0x1A, where a DOS reader stops) is an LF alone.  Read a block at a time,
+// only up to that line end.
+bool FirstLineEndIsLfAlone(File& file) {
+  ByteReader bytes(file);
+  for (std::span<const uint8_t> block; !(block = bytes.Buffered()).empty();) {
+    const size_t end = FindLineEnd(block);
+    if (end < block.size()) return block[end] == '\n';
+    bytes.Skip(end);
+  }
+  return false;
 }
 
 class Checker {
@@ -191,13 +242,27 @@ class Checker {
     return look.kind == FileLook::kFile && look.readable;
   }
 
-  // Reads a settings file with its job's own reader; a value that does not
-  // parse fails its line.  Whether it reads is all that `read` tells.
+  // A text file that the run reads as lines by the spelling `dos_name`.
+  Need& TextFile(const std::string& dos_name, LineUse use) {
+    Need& need = File(dos_name);
+    need.read = true;
+    need.lines = use;
+    if (std::find(need.line_spellings.begin(), need.line_spellings.end(), dos_name) ==
+        need.line_spellings.end()) {
+      need.line_spellings.push_back(dos_name);
+    }
+    return need;
+  }
+
+  // Reads a settings file with its job's own reader, which opens it as
+  // `read_name` once the job has found it as `dos_name`; a value that does
+  // not parse fails its line.  Whether it reads is all that `read` tells.
   template <typename Read>
-  bool ReadSettings(const std::string& dos_name, const Read& read) {
+  bool ReadSettings(const std::string& dos_name, const std::string& read_name, const Read& read) {
     Need& need = File(dos_name);
     need.read = true;
     need.missing_hint = "make it with vestran-setup";
+    TextFile(read_name, LineUse::kRead);
     if (!Readable(dos_name)) return false;
     try {
       read();
@@ -218,8 +283,11 @@ class Checker {
 
   // Adds a note on `dos_name`, which need not be one of the lines' names.
   void AddNote(const std::string& dos_name, const std::string& text) {
-    notes_.push_back({dos_name.empty() ? "." : Cp437ToUtf8(dos_name, true),
-                      Printable(fs_.LinuxPath(dos_name)), text});
+    AddNote(dos_name, fs_.LinuxPath(dos_name), text);
+  }
+  // The same, on the file at `path`.
+  void AddNote(const std::string& dos_name, const std::string& path, const std::string& text) {
+    notes_.push_back({dos_name.empty() ? "." : Cp437ToUtf8(dos_name, true), Printable(path), text});
   }
   const std::vector<Note>& notes() const { return notes_; }
 
@@ -233,6 +301,9 @@ class Checker {
                       : need.directory ? CheckDirectory(need)
                                        : CheckFile(need));
       if (!lines.back().ok) ++failed;
+      if (need.program) continue;
+      NoteEntriesOfTheSameName(need);
+      if (need.lines != LineUse::kNone) NoteUnixLineEnds(need);
     }
     return lines;
   }
@@ -242,12 +313,100 @@ class Checker {
     const std::string key = Key(dos_name);
     auto it = index_.find(key);
     added = it == index_.end();
-    if (!added) return needs_[it->second];
+    if (!added) {
+      AddSpelling(needs_[it->second], dos_name);
+      return needs_[it->second];
+    }
     index_[key] = needs_.size();
     Need& need = needs_.emplace_back();
     need.dos_name = dos_name;
     need.directory = directory;
+    AddSpelling(need, dos_name);
     return need;
+  }
+
+  // Records a spelling of a name the run uses.
+  static void AddSpelling(Need& need, const std::string& dos_name) {
+    if (std::find(need.spellings.begin(), need.spellings.end(), dos_name) == need.spellings.end()) {
+      need.spellings.push_back(dos_name);
+    }
+  }
+
+  // Where the directory of a name holds entries that differ only in case:
+  // the ones the run uses, by each of its spellings, and those it leaves
+  // alone.  The run uses what the file system finds, nothing else.
+  void NoteEntriesOfTheSameName(const Need& need) {
+    std::vector<std::string> entries;                       // Linux paths
+    std::vector<std::pair<std::string, std::string>> used;  // spelling, Linux path
+    for (const std::string& spelling : need.spellings) {
+      const std::vector<std::string> names = fs_.EntriesOfTheSameName(spelling);
+      if (names.empty()) continue;
+      const std::string found = fs_.LinuxPath(spelling);
+      const std::string directory = found.substr(0, found.rfind('/') + 1);
+      for (const std::string& name : names) {
+        if (std::find(entries.begin(), entries.end(), directory + name) == entries.end()) {
+          entries.push_back(directory + name);
+        }
+      }
+      if (std::find_if(used.begin(), used.end(),
+                       [&](const auto& u) { return u.second == found; }) == used.end()) {
+        used.emplace_back(spelling, found);
+      }
+    }
+    if (entries.size() < 2) return;
+    std::string text = std::to_string(entries.size()) +
+                       " entries of its directory differ only in case: the run uses ";
+    for (size_t i = 0; i < used.size(); ++i) {
+      text += i == 0 ? "" : i + 1 == used.size() ? " and " : ", ";
+      text += Printable(used[i].second);
+      if (used.size() > 1) text += " (as " + Cp437ToUtf8(used[i].first, true) + ")";
+    }
+    std::vector<std::string> left;
+    for (const std::string& entry : entries) {
+      if (std::find_if(used.begin(), used.end(),
+                       [&](const auto& u) { return u.second == entry; }) == used.end()) {
+        left.push_back(Printable(entry));
+      }
+    }
+    for (size_t i = 0; i < left.size(); ++i) {
+      text += i == 0 ? "; " : i + 1 == left.size() ? " and " : ", ";
+      text += left[i];
+    }
+    if (!left.empty()) text += left.size() == 1 ? " is left alone" : " are left alone";
+    // Two files where the sysop keeps one: what one use of the name finds
+    // is not what another reads or writes.
+    if (used.size() > 1) text += "; keep one of them";
+    AddNote(need.dos_name, used.front().second, text);
+  }
+
+  // Where a text file's first line end is an LF alone: edited on Linux.
+  // Each file the run reads it as is read up to its first line end only, a
+  // block at a time, so a file followed by gigabytes costs one block.
+  void NoteUnixLineEnds(const Need& need) {
+    std::vector<std::string> read;  // Linux paths, each file once
+    for (const std::string& spelling : need.line_spellings) {
+      const std::string path = fs_.LinuxPath(spelling);
+      if (std::find(read.begin(), read.end(), path) != read.end()) continue;
+      read.push_back(path);
+      const FileLook look = fs_.Look(spelling);
+      if (look.kind != FileLook::kFile || !look.readable) continue;  // its line tells
+      bool lf_alone = false;
+      try {
+        std::unique_ptr<vestran::File> file = fs_.Open(spelling, OpenMode::kRead);
+        lf_alone = FirstLineEndIsLfAlone(*file);
+        file->Close();
+      } catch (const RunError&) {
+        continue;  // the run meets it and reports it
+      }
+      if (!lf_alone) continue;
+      const std::string why =
+          need.lines == LineUse::kCopied
+              ? "they reach the bulletin as they stand, and the BBS shows them as one long line"
+              : "this program reads them so, but a DOS program may misread the file";
+      AddNote(need.dos_name, path,
+              "its lines end in LF alone, not CR LF: " + why + "; unix2dos " +
+                  ShellWord(Printable(path)) + " puts the CR LF back");
+    }
   }
 
   Line Start(const Need& need) {
@@ -522,6 +681,31 @@ void NoteDisplayFilesBeside(RunContext& ctx, Checker& check, const BbsRelease& b
   }
 }
 
+// A BASENAME with an extension, or longer than a DOS name: the run adds
+// ".ASC" to it as it stands, so "BULL1.ASC" gives BULL1.ASC.ASC, which no
+// DOS program opens, and a DOS program asked for a name longer than eight
+// characters cuts it to its first eight.  Said with the name to give: the
+// part before the first dot, cut to eight.
+void NoteBaseNameNoDosName(RunContext& ctx, Checker& check) {
+  constexpr size_t kDosNameLength = 8;
+  const std::string& base = ctx.base_name;
+  const bool has_extension = base.find('.') != std::string::npos;
+  if (!has_extension && base.size() <= kDosNameLength) return;
+  const std::string instead = base.substr(0, std::min(base.find('.'), kDosNameLength));
+  const std::string written = Cp437ToUtf8(base + ".ASC", true);
+  std::string text = "BASENAME " + Cp437ToUtf8(base, true);
+  if (has_extension) {
+    text += " has an extension: the run adds .ASC and writes " + written +
+            ", which no DOS program opens";
+  } else {
+    text += " is longer than the eight characters of a DOS name: the run writes " + written +
+            ", which a DOS program looks for as " + Cp437ToUtf8(instead + ".ASC", true);
+  }
+  text += instead.empty() ? "; give a name of one to eight characters without a dot"
+                          : "; give " + Cp437ToUtf8(instead, true) + " instead";
+  check.AddNote(BulletinFileName(ctx), text);
+}
+
 // What start-up reads and writes before the jobs.  The release and the
 // configuration, when they can be read, are left in `ctx`.
 bool CheckStartUp(RunContext& ctx, Checker& check, bool rewrites_users) {
@@ -588,6 +772,7 @@ bool CheckStartUp(RunContext& ctx, Checker& check, bool rewrites_users) {
   log.read = log.write = true;
   Need& bulletin = check.TrustedFile(BulletinFileName(ctx), WhenMissing::kMade);
   bulletin.write = true;
+  NoteBaseNameNoDosName(ctx, check);
   NoteDisplayFilesBeside(ctx, check, bbs);
   return true;
 }
@@ -666,21 +851,20 @@ void CheckLastCallers(RunContext& ctx, Checker& check, const ConfigRecord* confi
               NoCallCause(ctx, *bbs, name, marks_unseen ? "no visible caller" : "no caller"));
     }
   }
-  check.File("Vestran.TPL").read = true;
-  check.File("Color.dat").read = true;
+  check.TextFile("Vestran.TPL", LineUse::kCopied);
+  check.TextFile("Color.dat", LineUse::kRead);
 }
 
 void CheckStatistics(RunContext&, Checker& check, const ConfigRecord*) {
-  check.File("system.dat").read = true;
+  check.TextFile("system.dat", LineUse::kRead);
 }
 
 void CheckQuote(RunContext&, Checker& check, const ConfigRecord*) {
-  Need& thoughts = check.File("Vestran.Dat");
-  thoughts.read = true;
-  thoughts.min_size = kThoughtMargin;
-  Need& taglines = check.File("Vestran.qts");
-  taglines.read = true;
-  taglines.min_size = kTaglineMargin;
+  // An entry may span lines, and its line ends reach the bulletin.  The job
+  // finds the thoughts as "Vestran.dat" before it reads "Vestran.Dat".
+  check.TextFile("Vestran.Dat", LineUse::kCopied).min_size = kThoughtMargin;
+  check.File("Vestran.dat");
+  check.TextFile("Vestran.qts", LineUse::kCopied).min_size = kTaglineMargin;
 }
 
 void CheckAccountInfo(RunContext&, Checker&, const ConfigRecord*) {}
@@ -702,7 +886,8 @@ void ScratchFile(Checker& check, const char* name) {
 }
 
 void CheckBonus(RunContext& ctx, Checker& check, const ConfigRecord* config) {
-  check.ReadSettings(kBonusSettingsCheckName, [&] { ReadBonusSettings(ctx.fs()); });
+  check.ReadSettings(kBonusSettingsCheckName, kBonusSettingsFileName,
+                     [&] { ReadBonusSettings(ctx.fs()); });
   const BbsRelease* bbs = ReleaseOf(ctx, config);
   if (bbs != nullptr) {
     const std::string name = config->DataPath() + kLastCallerFileName;
@@ -736,7 +921,8 @@ void CheckRanking(RunContext& ctx, Checker& check, const ConfigRecord* config) {
   RankTable table;
   // It names the user file that the ranking rewrites.
   check.TrustedFile(kRankTableFileName);
-  if (check.ReadSettings(kRankTableFileName, [&] { table = ReadRankTable(ctx.fs()); })) {
+  if (check.ReadSettings(kRankTableFileName, kRankTableFileName,
+                         [&] { table = ReadRankTable(ctx.fs()); })) {
     if (table.user_file_path.empty()) {
       check.Find(kRankTableFileName).failures.push_back("line 19 names no user file");
     } else {
@@ -779,7 +965,8 @@ void CheckFrontDoor(RunContext& ctx, Checker& check, const ConfigRecord*) {
   NetworkList list;
   // It names FrontDoor's directory.
   check.TrustedFile("Fdnet.dat");
-  if (!check.ReadSettings("Fdnet.dat", [&] { list = ReadNetworkList(ctx.fs(), "FdNet.dat"); })) {
+  if (!check.ReadSettings("Fdnet.dat", "FdNet.dat",
+                          [&] { list = ReadNetworkList(ctx.fs(), "FdNet.dat"); })) {
     return;
   }
   if (list.front_door_path.empty()) {
@@ -790,7 +977,7 @@ void CheckFrontDoor(RunContext& ctx, Checker& check, const ConfigRecord*) {
   check.Directory(path + "\\");
   check.Records(path + "\\Outbound.his", MailHistoryRecord::kSize, 0, WhenMissing::kNotNeeded);
   check.Records(path + "\\inbound.his", MailHistoryRecord::kSize, 0, WhenMissing::kNotNeeded);
-  check.File("Color.Dat").read = true;
+  check.TextFile("Color.Dat", LineUse::kRead);
   Need& stats = check.File(path + "\\Lastcall.FD");
   stats.read = true;
   stats.min_size = (MailerStatsRecord::kRecordUsed + 1) * MailerStatsRecord::kSize;

@@ -41,6 +41,16 @@
 // lines, in their columns, with "note" in place of ok or FAIL:
 //
 //   note  C:\RG\TEXT\BULL1.ANS  .../RG/TEXT/bull1.ans  1.x shows this file to every caller ...
+//
+// Besides what the jobs' files hold, the notes tell of three slips of a
+// sysop that the run would carry out without a word: a BASENAME that is
+// no DOS name (an extension, more than eight characters); a text file the
+// run reads whose first line end is an LF alone (the template and the
+// quote files, whose line ends reach the bulletin, the colour and settings
+// files), read up to that line end only; and entries of a name's directory
+// that differ only in case, of which the run uses the one the file system
+// finds by each spelling the run gives the name (FileSystem::
+// EntriesOfTheSameName) and leaves the others alone.
 #ifndef VESTRAN_VESTRAN_CHECK_RUN_H_
 #define VESTRAN_VESTRAN_CHECK_RUN_H_
 

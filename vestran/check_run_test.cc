@@ -12,6 +12,7 @@
 #include "fixtures/later_release_files.h"
 #include "fixtures/record_writers.h"
 #include "platform/error.h"
+#include "platform/file_io.h"
 #include "settings/bonus_settings.h"
 #include "settings/network_list.h"
 #include "tests/testing/fake_bbs.h"
@@ -161,6 +162,7 @@ TEST(CheckRunTest, AGoodTreeEndsWithZeroAndTouchesNothing) {
             "1567 bytes");
   EXPECT_EQ(bbs.LineOf("Users.Bak"),
             "ok    Users.Bak               Users.Bak               missing, made by the run");
+  EXPECT_EQ(bbs.Notes(), std::vector<std::string>()) << bbs.out.output;
   // Nothing written, no lock taken, nothing drawn, sounded or reported.
   EXPECT_EQ(bbs.fs.changes(), std::vector<std::string>());
   EXPECT_EQ(bbs.locks.tried, std::vector<std::string>());
@@ -633,6 +635,158 @@ TEST(CheckRunTest, TheRecordFilesOfALaterReleaseHaveItsSizes) {
     EXPECT_EQ(bbs.out.output.find("FAIL"), bbs.out.output.rfind("FAIL")) << c.what << "\n"
                                                                          << bbs.out.output;
   }
+}
+
+// `text` with every CR LF as an LF alone: the file as a Linux editor saves it.
+std::string Unix(std::string text) {
+  for (size_t at; (at = text.find("\r\n")) != std::string::npos;) text.erase(at, 1);
+  return text;
+}
+
+// A base name that is no DOS name and a text file edited on Linux are
+// noted, on the name the run uses, and fail nothing.
+TEST(CheckRunTest, ABaseNameOfNoDosNameAndUnixLineEndsAreNoted) {
+  const std::string kCopied =
+      "its lines end in LF alone, not CR LF: they reach the bulletin as they stand, and the BBS "
+      "shows them as one long line; unix2dos ";
+  const std::string kRead =
+      "its lines end in LF alone, not CR LF: this program reads them so, but a DOS program may "
+      "misread the file; unix2dos ";
+  const std::string kPutBack = " puts the CR LF back";
+  struct Case {
+    const char* what;
+    std::function<void(CheckedBbs&)> make;
+    std::vector<std::string> args;
+    std::string name;  // the name column of the one note; empty: no note
+    std::string text = "";
+  };
+  const auto put = [](const char* name, std::string bytes) {
+    return [=](CheckedBbs& b) { b.fs.AddFile(name, bytes); };
+  };
+  const Case cases[] = {
+      {"a base name with an extension",
+       [](CheckedBbs&) {},
+       {"-S", "BULL1.ASC", "C:\\RG\\"},
+       "C:\\RG\\TEXT\\BULL1.ASC.ASC",
+       "BASENAME BULL1.ASC has an extension: the run adds .ASC and writes BULL1.ASC.ASC, which no "
+       "DOS program opens; give BULL1 instead"},
+      {"a base name longer than eight",
+       [](CheckedBbs&) {},
+       {"-S", "BULLETIN1", "C:\\RG\\"},
+       "C:\\RG\\TEXT\\BULLETIN1.ASC",
+       "BASENAME BULLETIN1 is longer than the eight characters of a DOS name: the run writes "
+       "BULLETIN1.ASC, which a DOS program looks for as BULLETIN.ASC; give BULLETIN instead"},
+      {"a long base name with an extension",
+       [](CheckedBbs&) {},
+       {"-S", "NIGHTLYBULL.ANS", "C:\\RG\\"},
+       "C:\\RG\\TEXT\\NIGHTLYBULL.ANS.ASC",
+       "BASENAME NIGHTLYBULL.ANS has an extension: the run adds .ASC and writes "
+       "NIGHTLYBULL.ANS.ASC, which no DOS program opens; give NIGHTLYB instead"},
+      {"a base name of an extension alone",
+       [](CheckedBbs&) {},
+       {"-S", ".ASC", "C:\\RG\\"},
+       "C:\\RG\\TEXT\\.ASC.ASC",
+       "BASENAME .ASC has an extension: the run adds .ASC and writes .ASC.ASC, which no DOS "
+       "program opens; give a name of one to eight characters without a dot"},
+      {"a base name of code page 437 letters",
+       [](CheckedBbs&) {},
+       {"-S", "B\x99RJESBULL", "C:\\RG\\"},
+       "C:\\RG\\TEXT\\BÖRJESBULL.ASC",
+       "BASENAME BÖRJESBULL is longer than the eight characters of a DOS name: the run writes "
+       "BÖRJESBULL.ASC, which a DOS program looks for as BÖRJESBU.ASC; give BÖRJESBU instead"},
+      {"a base name of eight", [](CheckedBbs&) {}, {"-S", "BULLETIN", "C:\\RG\\"}, ""},
+      {"the template, copied by -L",
+       put("Vestran.tpl", "@C@N\n@B\n"),
+       {"-L", "BULL1", "C:\\RG\\"},
+       "Vestran.tpl",
+       kCopied + "Vestran.TPL" + kPutBack},
+      {"the template, only looked for without -L",
+       put("Vestran.tpl", "@C@N\n@B\n"),
+       {"-S", "BULL1", "C:\\RG\\"},
+       ""},
+      {"Color.dat of -L",
+       put("Color.dat", "|01\n|09\n"),
+       {"-L", "BULL1", "C:\\RG\\"},
+       "Color.dat",
+       kRead + "Color.dat" + kPutBack},
+      {"Color.Dat of -F",
+       put("Color.dat", "|01\n|09\n"),
+       {"-F", "BULL1", "C:\\RG\\"},
+       "Color.Dat",
+       kRead + "Color.Dat" + kPutBack},
+      {"system.dat",
+       put("system.dat", "|01\n|09\n"),
+       {"-S", "BULL1", "C:\\RG\\"},
+       "system.dat",
+       kRead + "system.dat" + kPutBack},
+      {"a thought over two lines",
+       put("Vestran.Dat", "~Think\nagain~" + Filler(310) + "~"),
+       {"-Q", "BULL1", "C:\\RG\\"},
+       "Vestran.Dat",
+       kCopied + "Vestran.Dat" + kPutBack},
+      {"a tagline over two lines",
+       put("Vestran.qts", "~Q~" + Filler(1551) + "\n~"),
+       {"-Q", "BULL1", "C:\\RG\\"},
+       "Vestran.qts",
+       kCopied + "Vestran.qts" + kPutBack},
+      {"the bonus amounts",
+       put("RandUset.Dat", "25\n15\n"),
+       {"-R", "BULL1", "C:\\RG\\"},
+       "RandUset.Dat",
+       kRead + "RandUset.dat" + kPutBack},
+      {"the ranking table",
+       [](CheckedBbs& b) { b.fs.AddFile("Plevorin.Cfg", Unix(b.fs.Contents("Plevorin.Cfg"))); },
+       {"-M", "BULL1", "C:\\RG\\"},
+       "Plevorin.Cfg",
+       kRead + "Plevorin.Cfg" + kPutBack},
+      {"the network list",
+       [](CheckedBbs& b) { b.fs.AddFile("Fdnet.dat", Unix(b.fs.Contents("Fdnet.dat"))); },
+       {"-F", "BULL1", "C:\\RG\\"},
+       "Fdnet.dat",
+       kRead + "FdNet.dat" + kPutBack},
+      {"a first line longer than a block",
+       put("system.dat", std::string(ByteReader::kBlockSize + 7, '|') + "\n"),
+       {"-S", "BULL1", "C:\\RG\\"},
+       "system.dat",
+       kRead + "system.dat" + kPutBack},
+      // Only the first line end is looked at: the others need the reads
+      // of the whole file.
+      {"CR LF first", put("Vestran.tpl", "@C@N\r\n@B\n"), {"-L", "BULL1", "C:\\RG\\"}, ""},
+      {"a CR alone first", put("Vestran.tpl", "@C@N\r@B\n"), {"-L", "BULL1", "C:\\RG\\"}, ""},
+      // A DOS reader stops at 0x1A: what follows is no line of the file.
+      {"an LF after 0x1A", put("Vestran.tpl", "@C@N@B\x1a\n"), {"-L", "BULL1", "C:\\RG\\"}, ""},
+      {"no line end", put("Vestran.tpl", "@C@N@B"), {"-L", "BULL1", "C:\\RG\\"}, ""},
+  };
+  for (const Case& c : cases) {
+    CheckedBbs bbs;
+    c.make(bbs);
+    EXPECT_EQ(bbs.Check(c.args), 0) << c.what << "\n" << bbs.out.output;
+    EXPECT_EQ(bbs.out.output.find("FAIL"), std::string::npos) << c.what << "\n" << bbs.out.output;
+    const std::vector<std::string> notes = bbs.Notes();
+    if (c.name.empty()) {
+      EXPECT_EQ(notes, std::vector<std::string>()) << c.what;
+      continue;
+    }
+    ASSERT_EQ(notes.size(), 1u) << c.what << "\n" << bbs.out.output;
+    EXPECT_TRUE(notes[0].starts_with("note  " + c.name + " ")) << c.what << ": " << notes[0];
+    EXPECT_TRUE(notes[0].ends_with("  " + c.text)) << c.what << ":\n" << notes[0] << "\n" << c.text;
+  }
+}
+
+// The look for a line end stops at the first one: a template and a
+// settings file followed by megabytes cost the reads they cost without.
+TEST(CheckRunTest, OnlyTheFirstLineEndIsReadFor) {
+  const auto reads = [](const std::string& tail) {
+    CheckedBbs bbs;
+    bbs.fs.AddFile("Vestran.tpl", "@C@N@L@B@T\r\n" + tail);
+    bbs.fs.AddFile("Plevorin.Cfg", bbs.fs.Contents("Plevorin.Cfg") + tail);
+    EXPECT_EQ(bbs.Check({"-L", "-M", "BULL1", "C:\\RG\\"}), 0) << bbs.out.output;
+    EXPECT_EQ(bbs.Notes(), std::vector<std::string>()) << bbs.out.output;
+    return bbs.fs.read_calls();
+  };
+  std::string lines;
+  while (lines.size() < 4 * ByteReader::kBlockSize) lines += "@C@N@L@B@T\n";
+  EXPECT_EQ(reads(lines), reads(""));
 }
 
 // Notes follow the lines in their columns and change neither a line nor

@@ -73,6 +73,16 @@ std::string LineNaming(const std::string& output, const std::string& dos_name) {
   return "";
 }
 
+// The note lines of the check's output.
+std::vector<std::string> NoteLines(const std::string& output) {
+  std::vector<std::string> notes;
+  std::istringstream lines(output);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.starts_with("note  ")) notes.push_back(line);
+  }
+  return notes;
+}
+
 TEST(CheckRunE2eTest, TheSampleBbsIsReadyAndNothingIsTouched) {
   Tree tree;
   WriteSampleTree(tree, kToday);
@@ -91,6 +101,7 @@ TEST(CheckRunE2eTest, TheSampleBbsIsReadyAndNothingIsTouched) {
   EXPECT_EQ(run.dump, "");
   EXPECT_EQ(run.out.find("FAIL"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find(", all as the run needs them\n"), std::string::npos) << run.out;
+  EXPECT_EQ(NoteLines(run.out), std::vector<std::string>()) << run.out;
   // One line for each name, with its Linux path.
   EXPECT_NE(LineNaming(run.out, "C:\\RG\\DATA\\Users.dat").find(tree.Path("C:\\RG\\DATA")),
             std::string::npos)
@@ -193,18 +204,105 @@ TEST(CheckRunE2eTest, EachBrokenTreeNamesItsFileAndEndsWith78) {
   }
 }
 
-void WriteReleaseTree(Tree& tree, SampleRelease release) {
-  WriteSampleBbs(BuildSampleBbs(kToday, release), tree.drive_c(), tree.work());
+// A base name of no DOS name, a file edited on Linux, and two entries
+// that differ only in case are noted with the Linux paths on disk; the
+// check passes and touches nothing.
+TEST(CheckRunE2eTest, TheSysopsSlipsAreNotedWithTheirPaths) {
+  struct Case {
+    const char* what;
+    std::function<void(Tree&)> make;
+    std::vector<std::string> args;
+    std::string name;  // the columns of the one note, "$C" and "$WORK" for the folders
+    std::string path;
+    std::string text;
+  };
+  const auto copy = [](const char* from, const char* to) {
+    return [=](Tree& t) { t.Write(to, t.Read(from)); };
+  };
+  const std::string kSameName = "2 entries of its directory differ only in case: the run uses ";
+  const Case cases[] = {
+      {"a base name with an extension",
+       [](Tree&) {},
+       {"--check", "-S", "BULL1.ASC", "C:\\RG\\"},
+       "C:\\RG\\TEXT\\BULL1.ASC.ASC",
+       "$C/RG/TEXT/BULL1.ASC.ASC",
+       "BASENAME BULL1.ASC has an extension: the run adds .ASC and writes BULL1.ASC.ASC, which no "
+       "DOS program opens; give BULL1 instead"},
+      {"a template edited on Linux",
+       [](Tree& t) {
+         std::string bytes = t.Read("VESTRAN.TPL");
+         for (size_t at; (at = bytes.find("\r\n")) != std::string::npos;) bytes.erase(at, 1);
+         t.Write("VESTRAN.TPL", bytes);
+       },
+       CheckArgs("C:\\RG\\", {"-L"}), "Vestran.tpl", "$WORK/VESTRAN.TPL",
+       "its lines end in LF alone, not CR LF: they reach the bulletin as they stand, and the BBS "
+       "shows them as one long line; unix2dos $WORK/VESTRAN.TPL puts the CR LF back"},
+      {"Users.dat beside USERS.DAT", copy("C:\\RG\\DATA\\USERS.DAT", "C:\\RG\\DATA\\Users.dat"),
+       CheckArgs("C:\\RG\\", {"-B"}), "C:\\RG\\DATA\\Users.dat", "$C/RG/DATA/Users.dat",
+       kSameName + "$C/RG/DATA/Users.dat; $C/RG/DATA/USERS.DAT is left alone"},
+      // The ranking rewrites the user file its table spells in capitals.
+      {"Users.dat beside USERS.DAT, each of them used",
+       copy("C:\\RG\\DATA\\USERS.DAT", "C:\\RG\\DATA\\Users.dat"),
+       CheckArgs("C:\\RG\\", {"-B", "-M"}), "C:\\RG\\DATA\\Users.dat", "$C/RG/DATA/Users.dat",
+       kSameName + "$C/RG/DATA/Users.dat (as C:\\RG\\DATA\\Users.dat) and $C/RG/DATA/USERS.DAT (as "
+                   "C:\\RG\\DATA\\USERS.DAT); keep one of them"},
+      {"Vestran.tpl beside VESTRAN.TPL", copy("VESTRAN.TPL", "Vestran.tpl"),
+       CheckArgs("C:\\RG\\", {"-S"}), "Vestran.tpl", "$WORK/Vestran.tpl",
+       kSameName + "$WORK/Vestran.tpl; $WORK/VESTRAN.TPL is left alone"},
+      // Start-up looks for Vestran.tpl, the bulletin copies Vestran.TPL.
+      {"Vestran.tpl beside VESTRAN.TPL, each of them used", copy("VESTRAN.TPL", "Vestran.tpl"),
+       CheckArgs("C:\\RG\\", {"-L"}), "Vestran.tpl", "$WORK/Vestran.tpl",
+       kSameName +
+           "$WORK/Vestran.tpl (as Vestran.tpl) and $WORK/VESTRAN.TPL (as Vestran.TPL); keep one "
+           "of them"},
+      {"a data directory beside DATA", [](Tree& t) { t.MakeDir("C:\\RG\\data"); },
+       CheckArgs("C:\\RG\\", {"-S"}), "C:\\RG\\DATA\\", "$C/RG/DATA",
+       kSameName + "$C/RG/DATA; $C/RG/data is left alone"},
+  };
+  for (const Case& c : cases) {
+    Tree tree;
+    WriteSampleTree(tree, kToday);
+    c.make(tree);
+    const auto before = Snapshot(tree);
+    RunResult run = tree.RunVestran(c.args);
+    EXPECT_EQ(run.status, 0) << c.what << "\n" << run.out;
+    EXPECT_EQ(run.out.find("FAIL"), std::string::npos) << c.what << "\n" << run.out;
+    const std::vector<std::string> notes = NoteLines(run.out);
+    ASSERT_EQ(notes.size(), 1u) << c.what << "\n" << run.out;
+    EXPECT_TRUE(notes[0].starts_with("note  " + c.name + " ")) << c.what << ": " << notes[0];
+    EXPECT_NE(notes[0].find(" " + tree.Expand(c.path) + " "), std::string::npos)
+        << c.what << ": " << notes[0];
+    EXPECT_TRUE(notes[0].ends_with("  " + tree.Expand(c.text))) << c.what << ":\n"
+                                                                << notes[0] << "\n"
+                                                                << tree.Expand(c.text);
+    EXPECT_EQ(Snapshot(tree), before) << c.what;
+  }
 }
 
-// The note lines of the check's output.
-std::vector<std::string> NoteLines(const std::string& output) {
-  std::vector<std::string> notes;
-  std::istringstream lines(output);
-  for (std::string line; std::getline(lines, line);) {
-    if (line.starts_with("note  ")) notes.push_back(line);
+// The command a note gives takes the path as one word of the shell's.
+TEST(CheckRunE2eTest, TheCommandOfANoteQuotesItsPathForTheShell) {
+  Tree tree;
+  WriteSampleTree(tree, kToday);
+  const std::string folder = tree.work() + "/the sysop's files";
+  fs::create_directory(folder);
+  for (const auto& entry : fs::directory_iterator(tree.work())) {
+    if (entry.is_regular_file()) fs::copy(entry.path(), folder / entry.path().filename());
   }
-  return notes;
+  std::ofstream(folder + "/VESTRAN.TPL", std::ios::binary) << "@C@N@L@B@T\n";
+
+  RunResult run =
+      tree.Run("/usr/bin/env", {"-C", folder, VESTRAN_BIN, "--check", "-L", "BULL1", "C:\\RG\\"});
+
+  EXPECT_EQ(run.status, 0) << run.out << run.err;
+  const std::vector<std::string> notes = NoteLines(run.out);
+  ASSERT_EQ(notes.size(), 1u) << run.out;
+  EXPECT_TRUE(notes[0].ends_with("; unix2dos '" + tree.work() +
+                                 "/the sysop'\\''s files/VESTRAN.TPL' puts the CR LF back"))
+      << notes[0];
+}
+
+void WriteReleaseTree(Tree& tree, SampleRelease release) {
+  WriteSampleBbs(BuildSampleBbs(kToday, release), tree.drive_c(), tree.work());
 }
 
 // The sample trees of the later releases pass as they are, each file
