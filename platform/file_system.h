@@ -174,18 +174,21 @@ class FileSystem {
   //
   //   - A file that ends in Ctrl-Z (0x1A), as many DOS editors and tools
   //     leave a text file, gets the lines from the first 0x1A among its last
-  //     128 bytes on: that 0x1A and whatever follows it are cut off and the
-  //     lines are written in their place (a DOS reader stops at the 0x1A, so
-  //     lines after it would never be seen).  No 0x1A is added afterwards,
-  //     as DOS appenders add none.  A 0x1A earlier in the file stays.
-  //   - The lines are written in one piece to the end of the file, which is
-  //     opened for appending: a line the BBS appends meanwhile is never
-  //     overwritten.
+  //     128 bytes on: the lines are written over that 0x1A and whatever
+  //     follows it, and what is left of those bytes is cut off once the
+  //     lines are in (a DOS reader stops at the 0x1A, so lines after it
+  //     would never be seen).  No 0x1A is added afterwards, as DOS
+  //     appenders add none.  A 0x1A earlier in the file stays.
+  //   - A file without one gets the lines in one piece at its end, through
+  //     a descriptor opened for appending; so does a file that another
+  //     program wrote to since its end was looked at.  A line the BBS
+  //     appends meanwhile is never overwritten.
   //   - Whole or not at all: when the write fails (a full disk, a file-size
-  //     limit), the file is cut back to its length before the lines and the
-  //     bytes cut off for them are put back, byte for byte, so the BBS's
-  //     next line is never glued to a piece of these.  Then error 101 at
-  //     "write NAME".
+  //     limit, also one below the file's old length), the bytes written
+  //     over are put back and the file cut to its old length, byte for
+  //     byte as it was, so the BBS's next line is never glued to a piece of
+  //     these.  Then error 101 at "write NAME"; also for a failed open that
+  //     is not about finding the file or the right to it.
   //
   // A missing file is created (empty) when `create_if_missing`, otherwise
   // error 2 at "append NAME"; a name that is not a regular file is error 5.

@@ -1,28 +1,36 @@
 // PosixFileSystem::AppendText: lines appended to a DOS text file the BBS
 // owns, whole or not at all, in place of a closing Ctrl-Z (file_system.h).
 //
-// The file is opened with O_APPEND, so every write of ours lands at the end
-// of the file as it is at that moment, never over a line the BBS appended
-// meanwhile.  Cutting a closing 0x1A off needs the file's length, which the
-// BBS can change between our look at it and the ftruncate: the tail is read
-// again until the length holds still, which leaves a window of a few
-// microseconds, against the BBS's one line per caller event.  The same holds
-// for the cut back after a failed write.
+// A file without a closing 0x1A gets the lines through O_APPEND, so every
+// write of ours lands at the end of the file as it is at that moment, never
+// over a line the BBS appended meanwhile.
 //
-// Putting the end-of-file bytes back after a failure is itself a write: it
-// reaches the file whenever the file could hold them before, which is the
-// case for a full disk (they were on it) and for a file-size limit at or
-// past the file's old length.  A limit below the old length (the file was
-// already too large for it) can leave the tail short.
+// A file with one gets them at the offset of that 0x1A, written over it and
+// the bytes after it, and only then is what is left of those bytes cut off.
+// Nothing is cut before the lines are in, because a cut can be undone only
+// by writing the bytes back, and a file-size limit below the file's old
+// length stops every write past the limit, also one inside the file.  On a
+// failure the bytes written over are put back and the file cut to its old
+// length: writes inside the part the failed write reached, and a cut that
+// shrinks, neither of which a limit or a full disk refuses.
+//
+// The look at the file's end and the write after it are two steps; another
+// program can write between them.  The file's length and time of change are
+// looked at again just before the lines go in, and when either moved the
+// look is stale: the lines then go after the end through O_APPEND, over
+// nothing.  What is left is a window of a few microseconds between that
+// check and the write, against the BBS's one line per caller event.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <functional>
 
 #include "platform/error.h"
 #include "platform/posix_file_system.h"
+#include "platform/posix_text_append.h"
 
 namespace vestran {
 namespace {
@@ -56,10 +64,17 @@ class Descriptor {
   int fd_;
 };
 
-uint64_t SizeOf(int fd, const std::string& name) {
+struct stat StatOf(int fd, const std::string& name) {
   struct stat st;
   if (::fstat(fd, &st) != 0) Fail(errno, false, "read", name);
-  return static_cast<uint64_t>(st.st_size);
+  return st;
+}
+
+// Whether the file is as it was at `before`: its length, and the time of
+// its last change, which any write moves on.
+bool Unchanged(const struct stat& before, const struct stat& now) {
+  return now.st_size == before.st_size && now.st_mtim.tv_sec == before.st_mtim.tv_sec &&
+         now.st_mtim.tv_nsec == before.st_mtim.tv_nsec;
 }
 
 // Writes all of `bytes` to the end of the file; returns 0, or the errno of
@@ -76,6 +91,29 @@ int WriteAll(int fd, const std::string& bytes) {
     done += static_cast<size_t>(put);
   }
   return 0;
+}
+
+// Writes `bytes` at `offset` (a descriptor without O_APPEND); returns 0, or
+// the errno of the failure.  `done` gets the number of bytes that reached
+// the file, also on a failure.
+int WriteAllAt(int fd, const char* bytes, size_t size, uint64_t offset, size_t& done) {
+  done = 0;
+  while (done < size) {
+    ssize_t put = ::pwrite(fd, bytes + done, size - done, static_cast<off_t>(offset + done));
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (put == 0) return ENOSPC;
+    done += static_cast<size_t>(put);
+  }
+  return 0;
+}
+
+// Cuts the file back to `length` after a failed write.  Best effort: the
+// error that stopped the write is the one reported.
+void CutBackTo(int fd, uint64_t length) {
+  if (::ftruncate(fd, static_cast<off_t>(length)) != 0) return;
 }
 
 // Where the lines go: the offset of the first 0x1A among the last 128 bytes
@@ -105,6 +143,79 @@ uint64_t FindCut(int fd, uint64_t size, std::string& tail, const std::string& na
 
 }  // namespace
 
+void AppendDosLines(int fd, bool readable, const std::string& lines, const std::string& dos_name,
+                    const std::function<void()>& after_look) {
+  struct stat looked = StatOf(fd, dos_name);
+  uint64_t size = static_cast<uint64_t>(looked.st_size);
+  uint64_t cut = size;
+  std::string tail;
+  if (readable) {
+    for (int look = 0; look < 5; ++look) {
+      cut = FindCut(fd, size, tail, dos_name);
+      const struct stat now = StatOf(fd, dos_name);
+      if (Unchanged(looked, now)) break;
+      looked = now;
+      size = static_cast<uint64_t>(now.st_size);
+      cut = size;
+      tail.clear();
+    }
+  }
+  if (after_look) after_look();
+
+  if (!tail.empty()) {
+    // The lines go at the tail's offset, over the tail, through the same
+    // descriptor without O_APPEND.  Nothing is cut before they are in.
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_APPEND) != 0) {
+      Fail(errno, true, "write", dos_name);
+    }
+    if (!Unchanged(looked, StatOf(fd, dos_name))) {
+      // Another program has written to the file since its end was looked
+      // at: a DOS appender has put its line in place of that 0x1A, anyone
+      // else has added to the end.  What the look found is stale, so
+      // nothing is cut or written over, and the lines go after the end as
+      // it is now, through O_APPEND again.
+      if (::fcntl(fd, F_SETFL, flags) != 0) Fail(errno, true, "write", dos_name);
+      tail.clear();
+    }
+  }
+
+  if (tail.empty()) {
+    const uint64_t end = static_cast<uint64_t>(StatOf(fd, dos_name).st_size);
+    if (int err = WriteAll(fd, lines); err != 0) {
+      // Back to the length before the lines; the error that stopped them
+      // is the one reported.
+      CutBackTo(fd, end);
+      Fail(err, true, "write", dos_name);
+    }
+    return;
+  }
+
+  size_t done = 0;
+  int err = WriteAllAt(fd, lines.data(), lines.size(), cut, done);
+  if (err == 0 && cut + lines.size() < size) {
+    // The lines are in; what is left of the tail after them goes.  Only
+    // while the file still has its old length: bytes another program
+    // appended since are not ours to cut.
+    const struct stat now = StatOf(fd, dos_name);
+    if (static_cast<uint64_t>(now.st_size) == size &&
+        ::ftruncate(fd, static_cast<off_t>(cut + lines.size())) != 0) {
+      err = errno;
+    }
+  }
+  if (err != 0) {
+    // The file as it was: cut back to its old length, and the tail's bytes
+    // written over put back.  Both stay within what the write before could
+    // reach, so the limit or full disk that stopped the lines lets them
+    // through.  Best effort: the error that stopped the lines is the one
+    // reported.
+    if (cut + done > size) CutBackTo(fd, size);
+    size_t back = 0;
+    WriteAllAt(fd, tail.data(), std::min(done, tail.size()), cut, back);
+    Fail(err, true, "write", dos_name);
+  }
+}
+
 void PosixFileSystem::AppendText(const std::string& dos_name, const std::string& lines,
                                  bool create_if_missing) {
   // Only a regular file takes lines: the type is looked at before the
@@ -128,37 +239,15 @@ void PosixFileSystem::AppendText(const std::string& dos_name, const std::string&
     fd = ::openat(place.dir.get(), place.name.c_str(), O_WRONLY | flags, 0666);
     readable = false;
   }
-  if (fd < 0) Fail(errno, create_if_missing, "append", dos_name);
+  // Opening to append is part of the write: a failure that is not about
+  // finding the file or the right to it is error 101.
+  if (fd < 0) Fail(errno, /*writing=*/true, "append", dos_name);
   Descriptor file(fd);
   struct stat st;
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     throw RunError(kAccessDenied, Where("append", dos_name));
   }
-
-  uint64_t size = static_cast<uint64_t>(st.st_size);
-  uint64_t cut = size;
-  std::string tail;
-  if (readable) {
-    for (int look = 0; look < 5; ++look) {
-      cut = FindCut(fd, size, tail, dos_name);
-      const uint64_t now = SizeOf(fd, dos_name);
-      if (now == size) break;
-      size = now;
-      cut = size;
-      tail.clear();
-    }
-  }
-  if (cut < size && ::ftruncate(fd, static_cast<off_t>(cut)) != 0) {
-    Fail(errno, true, "write", dos_name);
-  }
-
-  if (int err = WriteAll(fd, lines); err != 0) {
-    // Back to the length before the lines, then the end-of-file bytes that
-    // were cut off for them.  Best effort: the error that stopped the lines
-    // is the one reported.
-    if (::ftruncate(fd, static_cast<off_t>(cut)) == 0) WriteAll(fd, tail);
-    Fail(err, true, "write", dos_name);
-  }
+  AppendDosLines(fd, readable, lines, dos_name);
   if (::close(file.release()) != 0 && errno != EINTR) Fail(errno, true, "close", dos_name);
 }
 

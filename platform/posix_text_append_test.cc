@@ -1,6 +1,7 @@
 // PosixFileSystem::AppendText on real files: lines in place of a closing
 // Ctrl-Z, and a failed append that leaves the file as it was.
 #include <dirent.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -9,6 +10,7 @@
 
 #include "platform/error.h"
 #include "platform/posix_file_system.h"
+#include "platform/posix_text_append.h"
 #include "tests/testing/error_probes.h"
 #include "tests/testing/scratch_dir.h"
 
@@ -71,6 +73,92 @@ TEST_F(PosixTextAppendTest, FailedAppendLeavesTheFileAsItWas) {
       EXPECT_EQ(root_.Read("Sysop.log"), c.file) << c.what << ", room " << room;
     }
   }
+}
+
+// A limit below the file's old length: the lines are written over the tail
+// at its offset, and nothing is cut before they are in, so a limit that
+// stops them anywhere leaves the file as it was.
+TEST_F(PosixTextAppendTest, LinesGoOverTheTailUnderALimitBelowTheOldLength) {
+  const std::string file = kText + "\x1A" + std::string(127, 'j');  // 280 bytes
+  const std::string long_lines = std::string(198, 'L') + "\r\n";    // past the old end
+  struct Case {
+    const std::string& lines;
+    rlim_t limit;
+    bool fits;
+  };
+  const rlim_t cut = kText.size();
+  const Case cases[] = {
+      {kLines, cut - 52, false},                 // below the cut
+      {kLines, cut, false},                      // at the cut
+      {kLines, cut + 8, false},                  // inside the lines
+      {kLines, cut + kLines.size() - 1, false},  // one byte short
+      {kLines, cut + kLines.size(), true},       // just room
+      {kLines, file.size() - 1, true},           // the file's old length less one
+      {long_lines, file.size() + 20, false},     // past the old end, short of the lines' end
+      {long_lines, cut + long_lines.size(), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("lines of " + std::to_string(c.lines.size()) + ", limit " +
+                 std::to_string(c.limit));
+    root_.Write("Sysop.log", file);
+    EXPECT_EQ(
+        ErrorUnderFileSizeLimit(c.limit, [&] { fs_.AppendText("C:\\Sysop.log", c.lines, false); }),
+        c.fits ? 0 : kDiskWriteError);
+    EXPECT_EQ(root_.Read("Sysop.log"), c.fits ? kText + c.lines : file);
+  }
+}
+
+// Another program writes to the file between the look at its end and the
+// lines: nothing it wrote is written over, and the lines go after the end.
+TEST_F(PosixTextAppendTest, FileChangedSinceTheLookTakesTheLinesAtItsEnd) {
+  const std::string file = kText + "\x1A" + "junk";
+  struct Case {
+    const char* what;
+    std::function<void(int)> meanwhile;  // on a descriptor of its own
+    std::string before_lines;
+  };
+  const Case cases[] = {
+      {"appended after the 0x1A", [](int fd) { ASSERT_EQ(::write(fd, "late\r\n", 6), 6); },
+       file + "late\r\n"},
+      {"a DOS appender in place of the 0x1A",
+       [&](int fd) {
+         ASSERT_EQ(::ftruncate(fd, static_cast<off_t>(kText.size())), 0);
+         ASSERT_EQ(::write(fd, "|07 BBS line\r\n", 14), 14);
+       },
+       kText + "|07 BBS line\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    root_.Write("Sysop.log", file);
+    const std::string path = root_.Path("Sysop.log");
+    const int ours = ::open(path.c_str(), O_RDWR | O_APPEND | O_CLOEXEC);
+    const int theirs = ::open(path.c_str(), O_RDWR | O_APPEND | O_CLOEXEC);
+    ASSERT_GE(ours, 0);
+    ASSERT_GE(theirs, 0);
+    AppendDosLines(ours, /*readable=*/true, kLines, "C:\\Sysop.log", [&] { c.meanwhile(theirs); });
+    ::close(theirs);
+    ::close(ours);
+    EXPECT_EQ(root_.Read("Sysop.log"), c.before_lines + kLines);
+  }
+}
+
+// An open that fails for a reason other than the file or the right to it
+// (here a lease another descriptor holds) is a write error.
+TEST_F(PosixTextAppendTest, FailedOpenToAppendIsAWriteError) {
+  root_.Write("Sysop.log", kText);
+  struct sigaction ignore = {}, saved;
+  ignore.sa_handler = SIG_IGN;
+  ASSERT_EQ(::sigaction(SIGIO, &ignore, &saved), 0);  // the lease holder's notice
+  const int holder = ::open(root_.Path("Sysop.log").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(holder, 0);
+  ASSERT_EQ(::fcntl(holder, F_SETLEASE, F_RDLCK), 0);
+  for (bool create : {false, true}) {
+    EXPECT_EQ(ErrorOf([&] { fs_.AppendText("C:\\Sysop.log", kLines, create); }), kDiskWriteError)
+        << "create_if_missing " << create;
+  }
+  ::close(holder);
+  ::sigaction(SIGIO, &saved, nullptr);
+  EXPECT_EQ(root_.Read("Sysop.log"), kText);
 }
 
 TEST_F(PosixTextAppendTest, MissingFileIsCreatedOnlyWhenAsked) {

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+
 #include "tests/e2e/e2e_harness.h"
 #include "tests/testing/same_bytes.h"
 
@@ -104,6 +107,54 @@ TEST(DosTextAppendE2eTest, FailedSysopLogAppendLeavesTheLogAsItWas) {
     EXPECT_TRUE(testing::SameBytes(now.substr(0, bbs.size()), bbs));
     EXPECT_EQ(now.substr(bbs.size(), kHead.size()), kHead);
     EXPECT_EQ(now.substr(now.size() - 2), "\r\n");
+  }
+}
+
+// Under every file-size limit below and around the log's length, a log
+// ending in a Ctrl-Z tail keeps that tail until the lines are in: each
+// group of lines is in place whole, or the log is byte for byte as it was
+// before that group and the run ends with error 101.
+TEST(DosTextAppendE2eTest, CtrlZTailOutlivesEveryFileSizeLimit) {
+  const std::string bbs = BbsLog();
+  const std::string log = bbs + "\x1A" + std::string(100, '\0');
+  const size_t cut = bbs.size();
+  // The log's length after each group: the start line and the job's line
+  // fit inside the tail, the completion line goes past the old end.
+  const size_t after[] = {cut + kStartLineSize, cut + kStartLineSize + kJobLine.size(),
+                          cut + kStartLineSize + kJobLine.size() + kCompletion.size()};
+  ASSERT_LT(after[1], log.size());
+  ASSERT_GT(after[2], log.size());
+  for (size_t limit :
+       {cut - 500, cut - 1, cut, cut + 1, after[0] - 1, after[0], after[1] - 1, after[1],
+        log.size() - 1, log.size(), log.size() + 1, after[2] - 1, after[2], log.size() + 1000}) {
+    const size_t groups =
+        std::count_if(std::begin(after), std::end(after), [&](size_t end) { return end <= limit; });
+    SCOPED_TRACE("limit " + std::to_string(limit) + ", groups in " + std::to_string(groups));
+    Tree tree;
+    WriteStandardBbs(tree);
+    tree.Write(kLog, log);
+    RunResult run;
+    {
+      FileSizeLimit fsize(limit);
+      run = tree.RunVestran({"-I", "BULL1", "C:\\RG\\"});
+    }
+    const std::string now = tree.Read(kLog);
+    if (groups == 3) {
+      EXPECT_EQ(run.status, 0) << run.err;
+      ExpectRunLinesAfter(now, bbs);
+      continue;
+    }
+    EXPECT_EQ(run.status, 101) << run.err;
+    EXPECT_EQ(run.err.substr(0, run.err.find('\n')),
+              "Runtime error 101 at write C:\\RG\\LOGS\\Sysop.log.");
+    if (groups == 0) {
+      EXPECT_TRUE(testing::SameBytes(now, log));
+      continue;
+    }
+    ASSERT_EQ(now.size(), after[groups - 1]);
+    EXPECT_TRUE(testing::SameBytes(now.substr(0, cut), bbs));
+    EXPECT_EQ(now.substr(cut, kHead.size()), kHead);
+    EXPECT_EQ(now.substr(cut + kStartLineSize), groups == 2 ? kJobLine : "");
   }
 }
 
