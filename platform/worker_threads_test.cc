@@ -4,10 +4,12 @@
 #include <signal.h>
 
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <new>
 #include <set>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 #include "platform/error.h"
@@ -101,9 +103,13 @@ TEST(ForEachOnThreadsTest, AFailureOfAnyThreadReachesTheCaller) {
     SCOPED_TRACE(threads);
     std::atomic<size_t> started{0};
     try {
+      // Each item takes a moment, as a block's deflate does: the others must
+      // not have run through all of them before the failure is seen, even
+      // when the failing thread is held up on a busy machine.
       ForEachOnThreads(threads, 10000, [&](size_t, size_t index) {
         ++started;
         if (index == 3) throw RunError(kDiskWriteError, "write KORVMSGS.ZAR");
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
       });
       ADD_FAILURE() << "no failure came back";
     } catch (const RunError& e) {
