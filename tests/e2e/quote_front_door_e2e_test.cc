@@ -106,42 +106,38 @@ TEST(QuoteE2eTest, FailuresEndTheRunWithTheirErrorNumber) {
     std::string taglines;
     int status;
     std::string report;  // the report and the line for the sysop ($WORK: Tree::Expand)
-    std::string bulletin;
   };
   const std::string ok_thoughts = "~T~" + Dots(307);
   const std::string ok_taglines = "~Q~" + Dots(1548);
   const Case cases[] = {
       {"tagline file missing", ok_thoughts, "", 2,
        "Runtime error 2 at open Vestran.qts.\n"
-       "vestran: cannot open Vestran.qts: $WORK/Vestran.qts: no file Vestran.qts in $WORK\n",
-       "%CL\r\n"},
+       "vestran: cannot open Vestran.qts: $WORK/Vestran.qts: no file Vestran.qts in $WORK\n"},
       {"thought file shorter than its margin", Dots(309), ok_taglines, 100,
        "Runtime error 100 at read Vestran.Dat.\n"
        "vestran: cannot read Vestran.Dat: $WORK/Vestran.dat: disk read error, or a read past the "
-       "end (the file is 309 bytes)\n",
-       ""},
+       "end (the file is 309 bytes)\n"},
       {"tagline file shorter than its margin", ok_thoughts, Dots(1550), 100,
        "Runtime error 100 at read Vestran.qts.\n"
        "vestran: cannot read Vestran.qts: $WORK/Vestran.qts: disk read error, or a read past the "
-       "end (the file is 1550 bytes)\n",
-       "%CL\r\n"},
+       "end (the file is 1550 bytes)\n"},
       {"no closing tilde", "~T" + Dots(308), ok_taglines, 100,
        "Runtime error 100 at read Vestran.Dat.\n"
        "vestran: cannot read Vestran.Dat: $WORK/Vestran.dat: disk read error, or a read past the "
-       "end (the file is 310 bytes)\n",
-       "%CL\r\n" + bytes::kBanner + bytes::kRule +
-           bytes::TitleFor("The Random thought for : ", "Vestran Test BBS") + bytes::kRule +
-           "|15T" + Dots(308)},
+       "end (the file is 310 bytes)\n"},
   };
   for (const Case& c : cases) {
     Tree tree;
     WriteStandardBbs(tree);
     tree.Write("Vestran.dat", c.thoughts);
     if (!c.taglines.empty()) tree.Write("Vestran.qts", c.taglines);
+    tree.Write(kBulletin, "last night's");
     RunResult run = tree.RunVestran({"-Q", "BULL1", "C:\\RG\\"});
     EXPECT_EQ(run.status, c.status) << c.what;
-    EXPECT_EQ(run.err, tree.Expand(c.report)) << c.what;
-    EXPECT_EQ(tree.Read(kBulletin), c.bulletin) << c.what;
+    // What the job wrote never reaches the callers: last night's bulletin stays.
+    EXPECT_EQ(run.err, tree.Expand(c.report) + UnfinishedBulletinLine(tree, /*kept=*/true))
+        << c.what;
+    EXPECT_EQ(tree.Read(kBulletin), "last night's") << c.what;
     // The log line comes before the bulletin; no completion line follows.
     EXPECT_EQ(MaskedLog(tree), kStartLine + kQuoteLine) << c.what;
   }
@@ -270,10 +266,14 @@ TEST(FrontDoorE2eTest, MissingNetworkListEndsTheRunWithTheBox) {
   WriteFrontDoor(tree);
   WriteQuoteFiles(tree);
   tree.Remove("FDNET.dAT");
+  tree.Write(kBulletin, "last night's");
   RunResult run = tree.RunVestran({"-Q", "-F", "-S", "BULL1", "C:\\RG\\"});
   EXPECT_EQ(run.status, 78);
-  // The quote job ran first; the mail job added nothing, no job after it ran.
-  EXPECT_EQ(tree.Read(kBulletin), QuoteBulletin("A thought\r\nover two lines", "A tagline"));
+  // The quote job ran first; the box of the mail job ends the run before
+  // tonight's bulletin is complete, so callers keep last night's.
+  EXPECT_EQ(tree.Read(kBulletin), "last night's");
+  EXPECT_NE(run.err.find(UnfinishedBulletinLine(tree, /*kept=*/true)), std::string::npos)
+      << run.err;
   EXPECT_EQ(MaskedLog(tree),
             kStartLine + kQuoteLine +
                 "[VESTRAN 1.8\xE1   ] Started on 08/14/94 @ >> Error << - FDset.dat not found\r\n"
@@ -295,35 +295,27 @@ TEST(FrontDoorE2eTest, FailuresEndTheRunWithTheirErrorNumber) {
     std::string bytes;
     int status;
     std::string report;  // the report and the line for the sysop ($C, $WORK: Tree::Expand)
-    std::string bulletin;
   };
-  const std::string through_inbound =
-      kMailHeader + kOutboundLines + bytes::kRule + kInboundLines + bytes::kRule;
   const Case cases[] = {
       {"zone that is no number", "FDNET.dAT", false, NetworkListFile("1", ""), 106,
        "Runtime error 106 at read FdNet.dat.\n"
-       "vestran: cannot read FdNet.dat: $WORK/FDNET.dAT: a value in the file is not a number\n",
-       kMailHeader},
+       "vestran: cannot read FdNet.dat: $WORK/FDNET.dAT: a value in the file is not a number\n"},
       {"colour file missing", "Color.dat", true, "", 2,
        "Runtime error 2 at open Color.Dat.\n"
-       "vestran: cannot open Color.Dat: $WORK/Color.Dat: no file Color.Dat in $WORK\n",
-       kMailHeader},
+       "vestran: cannot open Color.Dat: $WORK/Color.Dat: no file Color.Dat in $WORK\n"},
       {"empty outbound history", "C:\\FD\\Outbound.his", false, "", 100,
        "Runtime error 100 at read C:\\FD\\Outbound.his.\n"
        "vestran: cannot read C:\\FD\\Outbound.his: $C/FD/Outbound.his: disk read error, or a read "
-       "past the end (the file is 0 bytes)\n",
-       kMailHeader},
+       "past the end (the file is 0 bytes)\n"},
       {"Lastcall.FD missing", "C:\\FD\\Lastcall.FD", true, "", 2,
        "Runtime error 2 at open C:\\FD\\Lastcall.FD.\n"
        "vestran: cannot open C:\\FD\\Lastcall.FD: $C/FD/Lastcall.FD: no file Lastcall.FD in "
-       "$C/FD\n",
-       through_inbound},
+       "$C/FD\n"},
       {"Lastcall.FD of six records", "C:\\FD\\Lastcall.FD", false,
        EncodeMailerStatsFile(std::vector<MailerStatsRecord>(6)), 100,
        "Runtime error 100 at read C:\\FD\\Lastcall.FD.\n"
        "vestran: cannot read C:\\FD\\Lastcall.FD: $C/FD/Lastcall.FD: disk read error, or a read "
-       "past the end (the file is 168 bytes)\n",
-       through_inbound},
+       "past the end (the file is 168 bytes)\n"},
   };
   for (const Case& c : cases) {
     Tree tree;
@@ -334,10 +326,13 @@ TEST(FrontDoorE2eTest, FailuresEndTheRunWithTheirErrorNumber) {
     } else {
       tree.Write(c.file, c.bytes);
     }
+    tree.Write(kBulletin, "last night's");
     RunResult run = tree.RunVestran({"-F", "BULL1", "C:\\RG\\"});
     EXPECT_EQ(run.status, c.status) << c.what;
-    EXPECT_EQ(run.err, tree.Expand(c.report)) << c.what;
-    EXPECT_EQ(tree.Read(kBulletin), c.bulletin) << c.what;
+    // What the job wrote never reaches the callers: last night's bulletin stays.
+    EXPECT_EQ(run.err, tree.Expand(c.report) + UnfinishedBulletinLine(tree, /*kept=*/true))
+        << c.what;
+    EXPECT_EQ(tree.Read(kBulletin), "last night's") << c.what;
     EXPECT_EQ(MaskedLog(tree), kStartLine) << c.what;
   }
 }
