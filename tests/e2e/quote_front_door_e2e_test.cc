@@ -1,5 +1,11 @@
 // Runs of build/vestran with "-Q" and "-F" on generated BBS trees.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 #include <regex>
 #include <set>
@@ -97,6 +103,153 @@ TEST(QuoteE2eTest, MissingThoughtFileShowsTheBox) {
   EXPECT_EQ(run.CharAt(11, 13), ' ');
   EXPECT_EQ(run.cursor_row(), 24);
   EXPECT_NE(run.err.find("FILE MISSING ERROR"), std::string::npos) << run.err;
+}
+
+// ------------------------------------------------ tonight's bulletin file
+
+const std::string kLastNight = "|15Last night's bulletin\r\n%PA\r\n";
+
+// The names in the directory of a DOS name: no temporary file stays.
+std::set<std::string> NamesBeside(const Tree& tree, const std::string& dos_name) {
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(
+           std::filesystem::path(tree.Path(dos_name)).parent_path())) {
+    names.insert(entry.path().filename().string());
+  }
+  return names;
+}
+
+// A write that fails in the middle of tonight's bulletin (the file-size
+// limit in the second of two quote bulletins) leaves last night's as it was,
+// byte for byte, and the run says so.
+TEST(BulletinFileE2eTest, ARunEndedInTheMiddleKeepsLastNightsBulletin) {
+  Tree tree;
+  WriteStandardBbs(tree);
+  WriteQuoteFiles(tree);
+  tree.Write(kBulletin, kLastNight);
+  const size_t one = QuoteBulletin("A thought\r\nover two lines", "A tagline").size();
+  RunResult run;
+  {
+    FileSizeLimit fsize(one + one / 2);
+    run = tree.RunVestran({"-Q", "-Q", "BULL1", "C:\\RG\\"});
+  }
+  EXPECT_EQ(run.status, 101);
+  EXPECT_TRUE(run.err.starts_with("Runtime error 101 at write C:\\RG\\TEXT\\BULL1.ASC.\n"))
+      << run.err;
+  EXPECT_NE(run.err.find(tree.Expand(
+                "vestran: C:\\RG\\TEXT\\BULL1.ASC kept as it was: $C/RG/TEXT/BULL1.ASC: the run "
+                "ended before tonight's bulletin was complete\n")),
+            std::string::npos)
+      << run.err;
+  EXPECT_EQ(tree.Read(kBulletin), kLastNight);
+  EXPECT_EQ(NamesBeside(tree, kBulletin), std::set<std::string>{"BULL1.ASC"});
+}
+
+// A complete run puts tonight's bulletin in place whole: a caller who had
+// last night's open goes on reading it, the new file keeps its mode (and,
+// under root, its owner and group), and no temporary file stays.
+TEST(BulletinFileE2eTest, ACompleteRunReplacesTheBulletinWhole) {
+  Tree tree;
+  WriteStandardBbs(tree);
+  WriteQuoteFiles(tree);
+  tree.Write(kBulletin, kLastNight);
+  const std::string path = tree.Path(kBulletin);
+  ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+  const bool root = ::geteuid() == 0;
+  if (root) {
+    ASSERT_EQ(::chown(path.c_str(), 0, 65534), 0);
+  }
+  const int reader = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+
+  RunResult run = tree.RunVestran({"-Q", "BULL1", "C:\\RG\\"});
+
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  std::string old(kLastNight.size() + 1, '\0');
+  EXPECT_EQ(::pread(reader, old.data(), old.size(), 0), static_cast<ssize_t>(kLastNight.size()));
+  old.resize(kLastNight.size());
+  EXPECT_EQ(old, kLastNight);
+  ::close(reader);
+  EXPECT_EQ(tree.Read(kBulletin), QuoteBulletin("A thought\r\nover two lines", "A tagline"));
+  struct stat st;
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  if (root) {
+    EXPECT_EQ(st.st_gid, 65534u);
+  }
+  EXPECT_EQ(NamesBeside(tree, kBulletin), std::set<std::string>{"BULL1.ASC"});
+}
+
+// A command line whose jobs write no bulletin screen leaves the bulletin
+// file as it is, also when the run ends at a box.
+TEST(BulletinFileE2eTest, ARunWithoutBulletinJobsLeavesTheBulletinAlone) {
+  for (const char* job : {"-BK", "-M"}) {
+    SCOPED_TRACE(job);
+    Tree tree;
+    WriteStandardBbs(tree);
+    tree.Write(kBulletin, kLastNight);
+    RunResult run = tree.RunVestran({job, "BULL1", "C:\\RG\\"});
+    EXPECT_EQ(run.err.find("BULL1.ASC"), std::string::npos) << run.err;
+    EXPECT_EQ(tree.Read(kBulletin), kLastNight);
+  }
+}
+
+// The sysop's link in the bulletin's place stays a link: tonight's bulletin
+// is made beside the file it names, and takes that file's place.
+TEST(BulletinFileE2eTest, TheSysopsLinkIsWrittenThrough) {
+  Tree tree;
+  WriteStandardBbs(tree);
+  WriteQuoteFiles(tree);
+  tree.MakeDir("C:\\SCREENS");
+  tree.Write("C:\\SCREENS\\NIGHT.ASC", kLastNight);
+  ASSERT_EQ(::symlink(tree.Path("C:\\SCREENS\\NIGHT.ASC").c_str(), tree.Path(kBulletin).c_str()),
+            0);
+
+  RunResult run = tree.RunVestran({"-Q", "BULL1", "C:\\RG\\"});
+
+  EXPECT_EQ(run.status, 0) << run.err;
+  struct stat st;
+  ASSERT_EQ(::lstat(tree.Path(kBulletin).c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_EQ(tree.Read("C:\\SCREENS\\NIGHT.ASC"),
+            QuoteBulletin("A thought\r\nover two lines", "A tagline"));
+  EXPECT_EQ(NamesBeside(tree, "C:\\SCREENS\\NIGHT.ASC"), std::set<std::string>{"NIGHT.ASC"});
+}
+
+// Where the text directory takes no new file but the bulletin may be
+// written, it is written in place, and the check run notes it.
+TEST(BulletinFileE2eTest, ATextDirectoryThatTakesNoNewFileHasItWrittenInPlace) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to run as another account";
+  Tree tree;
+  WriteStandardBbs(tree);
+  WriteQuoteFiles(tree);
+  tree.Write(kBulletin, kLastNight);
+  for (const std::string& dir : {tree.root(), tree.work()}) {
+    ASSERT_EQ(::chmod(dir.c_str(), 0777), 0);
+  }
+  ASSERT_EQ(::chmod(tree.Path(kLog).c_str(), 0666), 0);
+  ASSERT_EQ(::chmod(tree.Path(kBulletin).c_str(), 0666), 0);
+  ASSERT_EQ(::chmod(tree.Path("C:\\RG\\TEXT").c_str(), 0555), 0);
+  struct stat before;
+  ASSERT_EQ(::stat(tree.Path(kBulletin).c_str(), &before), 0);
+  auto as_nobody = [&](const std::string& args) {
+    return tree.Run("/bin/sh", {"-c", "exec setpriv --reuid=65534 --regid=65534 --clear-groups " +
+                                          std::string(VESTRAN_BIN) + " " + args});
+  };
+
+  RunResult check = as_nobody("--check -Q BULL1 'C:\\RG\\'");
+  EXPECT_NE(check.out.find("its directory is not writable by this user: the run writes the "
+                           "bulletin in place, and a caller may read it half written"),
+            std::string::npos)
+      << check.out;
+  RunResult run = as_nobody("-Q BULL1 'C:\\RG\\'");
+
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(tree.Read(kBulletin), QuoteBulletin("A thought\r\nover two lines", "A tagline"));
+  struct stat after;
+  ASSERT_EQ(::stat(tree.Path(kBulletin).c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino) << "written in the file itself";
 }
 
 TEST(QuoteE2eTest, FailuresEndTheRunWithTheirErrorNumber) {
