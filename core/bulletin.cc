@@ -1,7 +1,10 @@
 #include "core/bulletin.h"
 
+#include <memory>
+
 #include "core/sysop_log.h"
 #include "platform/cp437.h"
+#include "platform/error.h"
 
 namespace vestran {
 namespace {
@@ -53,8 +56,23 @@ std::string BulletinFileName(RunContext& ctx) {
   return BulletinFileName(ctx.config, ctx.base_name);
 }
 
-void TruncateBulletinFile(RunContext& ctx) {
-  ctx.fs().Open(BulletinFileName(ctx), OpenMode::kCreate)->Close();
+void BeginBulletinFile(RunContext& ctx) {
+  ctx.bulletin_file = ctx.fs().BeginWhole(BulletinFileName(ctx));
+}
+
+void CommitBulletinFile(RunContext& ctx) {
+  if (!ctx.bulletin_file) return;
+  ctx.bulletin_file->Commit();
+  ctx.bulletin_file.reset();
+}
+
+std::string BulletinKeptLine(RunContext& ctx) {
+  if (!ctx.bulletin_file || ctx.bulletin_file->in_place()) return {};
+  const std::string name = BulletinFileName(ctx);
+  const bool there = ctx.fs().Look(name).kind == FileLook::kFile;
+  return DiagnosticLine("vestran", Cp437ToUtf8(name) + (there ? " kept as it was" : " not made"),
+                        ctx.fs().LinuxPath(name),
+                        "the run ended before tonight's bulletin was complete");
 }
 
 void LoadColourSet(RunContext& ctx, const std::string& file_name, int count) {
@@ -69,8 +87,16 @@ void LoadColourSet(RunContext& ctx, const std::string& file_name, int count) {
   file->Close();
 }
 
-Bulletin::Bulletin(RunContext& ctx)
-    : ctx_(ctx), out_(ctx.fs().Open(BulletinFileName(ctx), OpenMode::kAppend)) {}
+namespace {
+
+std::unique_ptr<File> OpenBulletin(RunContext& ctx) {
+  if (ctx.bulletin_file) return std::make_unique<FileView>(ctx.bulletin_file->file());
+  return ctx.fs().Open(BulletinFileName(ctx), OpenMode::kAppend);
+}
+
+}  // namespace
+
+Bulletin::Bulletin(RunContext& ctx) : ctx_(ctx), out_(OpenBulletin(ctx)) {}
 
 void Bulletin::BannerLine() {
   WriteTricolour(kProductBanner, "|04", "|12", "|15");

@@ -1,9 +1,13 @@
 // The bulletin file, TextPath + BaseName + ".ASC", and the frame that every
 // bulletin shares.
 //
-// Start-up empties the file once; each bulletin job opens it for appending,
-// writes one bulletin and closes it, so a run's file holds its bulletins in
-// the order the jobs ran.  The text carries the BBS's pipe colour codes
+// Start-up begins tonight's file once (FileSystem::BeginWhole: a new file
+// beside the old one); each bulletin job appends one bulletin to it, so a
+// run's file holds its bulletins in the order the jobs ran, and after the
+// last bulletin job it takes the old file's place.  Callers go on reading
+// last night's file until then, and keep it when the run ends early.  Where
+// the text directory takes no new file, the file is emptied and written in
+// place instead.  The text carries the BBS's pipe colour codes
 // ("|15") and display codes ("%CL" clears the caller's screen, "%PA" waits
 // for a key), which the BBS interprets when it shows the file.
 //
@@ -37,8 +41,13 @@ std::string BulletinFileName(RunContext& ctx);
 // The same for the configuration `config` and the base name `base_name`.
 std::string BulletinFileName(const ConfigRecord& config, const std::string& base_name);
 
-// Creates the bulletin file empty, or empties it.
-void TruncateBulletinFile(RunContext& ctx);
+// Begins tonight's bulletin file, empty (ctx.bulletin_file).
+void BeginBulletinFile(RunContext& ctx);
+// Puts tonight's bulletin file in place; nothing when none was begun.
+void CommitBulletinFile(RunContext& ctx);
+// The line for the sysop when the run ended with tonight's bulletin file
+// begun and not put in place (last night's stays); empty otherwise.
+std::string BulletinKeptLine(RunContext& ctx);
 
 // Replaces slots 1 to `count` with the first `count` lines of a colour file
 // in the current directory (lines cut to 255 characters; slots without a
@@ -53,7 +62,8 @@ struct FrameStyle {
 // One bulletin being appended to the bulletin file.
 class Bulletin {
  public:
-  // Opens the bulletin file for appending (it must exist).
+  // Appends to tonight's bulletin file, or without one opens the bulletin
+  // file for appending (it must exist).
   explicit Bulletin(RunContext& ctx);
 
   void Write(const std::string& text) { out_.Write(text); }

@@ -4,6 +4,7 @@
 #define VESTRAN_CORE_RUN_CONTEXT_H_
 
 #include <array>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -71,6 +72,11 @@ struct RunContext {
   // 7.  They live for the run: a slot whose record the file lacks keeps the
   // caller number and highlight flag it held (zero on first use).
   std::array<LastCallerRecord, 8> last_caller_slots;
+
+  // Tonight's bulletin file from start-up until it is put in place after
+  // the last bulletin job (core/bulletin.h); null before and after, and in
+  // a run without bulletin jobs.
+  std::unique_ptr<WholeFile> bulletin_file;
 
   // Lines for the sysop (DiagnosticLine) about how the run went, written
   // to standard error when it ends, after the run's report: what a job

@@ -147,6 +147,27 @@ void AppendBuffer::Close() {
   file_.reset();
 }
 
+namespace {
+
+// The file itself, emptied at the start.
+class InPlaceWholeFile : public WholeFile {
+ public:
+  explicit InPlaceWholeFile(std::unique_ptr<File> file) : file_(std::move(file)), view_(*file_) {}
+  File& file() override { return view_; }
+  bool in_place() const override { return true; }
+  void Commit() override { file_->Close(); }
+
+ private:
+  std::unique_ptr<File> file_;
+  FileView view_;
+};
+
+}  // namespace
+
+std::unique_ptr<WholeFile> FileSystem::BeginWhole(const std::string& dos_name) {
+  return std::make_unique<InPlaceWholeFile>(Open(dos_name, OpenMode::kCreate));
+}
+
 void FileSystem::CopyWhole(const std::string& from, const std::string& to) {
   std::unique_ptr<File> source = Open(from, OpenMode::kRead);
   std::string bytes = ReadWholeFile(*source);

@@ -113,6 +113,22 @@ class LineReader {
 // before a failure reaches the file, as byte-by-byte writes would have left
 // it: a destructor that runs while an error leaves the step flushes what it
 // holds, ignoring a second failure.
+// Another's open file, used without owning it: every call goes to that
+// file, except Close, which leaves it open for its owner.
+class FileView : public File {
+ public:
+  explicit FileView(File& file) : file_(file) {}
+  const std::string& name() const override { return file_.name(); }
+  uint64_t Size() override { return file_.Size(); }
+  size_t ReadAt(uint64_t pos, void* buf, size_t n) override { return file_.ReadAt(pos, buf, n); }
+  void WriteAt(uint64_t pos, const void* buf, size_t n) override { file_.WriteAt(pos, buf, n); }
+  void Append(const void* buf, size_t n) override { file_.Append(buf, n); }
+  void Close() override {}
+
+ private:
+  File& file_;
+};
+
 class AppendBuffer {
  public:
   static constexpr size_t kFlushSize = 64 * 1024;

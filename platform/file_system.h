@@ -80,6 +80,28 @@ class File {
   virtual void Close() = 0;
 };
 
+// A file written from its start over several steps (the bulletin, job by
+// job) and put in place whole at the end: until Commit, a reader of the
+// name finds the old file as it was.
+class WholeFile {
+ public:
+  // A file not committed is dropped, and the old one stays; one written in
+  // place keeps what was written.
+  virtual ~WholeFile() = default;
+
+  // The new file, open for appending.  Its Close does nothing: Commit and
+  // the destructor close it.
+  virtual File& file() = 0;
+
+  // Whether it is written in the file itself, emptied first, because its
+  // directory takes no new entry (a reader may then see it half written).
+  virtual bool in_place() const = 0;
+
+  // Puts the new file in place under its name, or throws; the old file then
+  // stays.  Once only.
+  virtual void Commit() = 0;
+};
+
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
@@ -110,6 +132,11 @@ class FileSystem {
   // temporary file and renamed into place, so that a failure or a kill leaves
   // either the old file or the new one.
   virtual void ReplaceWhole(const std::string& dos_name, const std::string& bytes) = 0;
+
+  // Starts a new file for `dos_name`, to be put in place whole by its
+  // Commit.  This one (for file systems without a Linux side) writes in
+  // place: the file is created or emptied now.
+  virtual std::unique_ptr<WholeFile> BeginWhole(const std::string& dos_name);
 
   // Replaces the file at the Linux path `host_path` in the same way.  The
   // path is taken as written: no drive, no search without regard to case.

@@ -405,6 +405,81 @@ void PosixFileSystem::ReplaceWhole(const std::string& dos_name, const std::strin
       [&](PosixFile& file) { file.WriteAt(0, bytes.data(), bytes.size()); }, /*sync=*/true);
 }
 
+namespace {
+
+// A temporary file that becomes the file `placement.name` at its Commit.
+class TemporaryWholeFile : public WholeFile {
+ public:
+  TemporaryWholeFile(std::string dos_name, Placement placement)
+      : dos_name_(std::move(dos_name)), placement_(std::move(placement)) {}
+
+  // Makes the temporary file in `placement.dir`; returns 0 or the errno.
+  int Create(const std::string& prefix) {
+    if (int err = temp_.Create(placement_.dir, prefix, 0600); err != 0) return err;
+    // From here on the directory is the temporary file's own descriptor.
+    placement_.dir = temp_.dir();
+    file_ = std::make_unique<PosixFile>(temp_.fd(), dos_name_, /*owns_fd=*/false);
+    return 0;
+  }
+
+  File& file() override { return *file_; }
+  bool in_place() const override { return false; }
+
+  void Commit() override {
+    const int fd = temp_.fd();
+    if (::fsync(fd) != 0) Fail(errno, true, "write", dos_name_);
+    // The owner first: a change of owner clears the set-id bits of the mode.
+    if (placement_.keep_owner && ::fchown(fd, placement_.uid, placement_.gid) != 0) {
+      Fail(errno, true, "create", dos_name_);
+    }
+    // A file system without Unix modes (vfat) refuses some of them.
+    ::fchmod(fd, placement_.mode);
+    if (int err = temp_.CommitAs(placement_.name); err != 0) Fail(err, true, "rename", dos_name_);
+  }
+
+ private:
+  std::string dos_name_;
+  Placement placement_;
+  TemporaryFile temp_;
+  std::unique_ptr<PosixFile> file_;
+};
+
+}  // namespace
+
+std::unique_ptr<WholeFile> PosixFileSystem::BeginWhole(const std::string& dos_name) {
+  // A link in the file's place is followed: the new file is made beside the
+  // file it names.
+  TrustedPlace place = Place(dos_name, "create", /*writing=*/true);
+  if (place.exists && !S_ISREG(place.st.st_mode)) {
+    throw RunError(kAccessDenied, Where("create", dos_name));
+  }
+  Placement placement;
+  placement.dir = place.dir.get();
+  placement.name = place.name;
+  if (place.exists) {
+    if (::faccessat(place.dir.get(), place.name.c_str(), W_OK, AT_EACCESS) != 0) {
+      Fail(errno, true, "create", dos_name);
+    }
+    placement.mode = place.st.st_mode & 07777;
+    // Only root can give a file away; anyone else's new file is their own.
+    placement.keep_owner = ::geteuid() == 0;
+    placement.uid = place.st.st_uid;
+    placement.gid = place.st.st_gid;
+  } else {
+    placement.mode = LessUmask(0666);
+  }
+  RemoveLeftoversIn(place.dir.get(), temporary_prefix_);
+  auto whole = std::make_unique<TemporaryWholeFile>(dos_name, placement);
+  const int err = whole->Create(temporary_prefix_);
+  if (err == 0) return whole;
+  if (place.exists && (err == EACCES || err == EPERM)) {
+    // A directory that takes no new entry: the file itself, as DOS writes it.
+    return FileSystem::BeginWhole(dos_name);
+  }
+  if (err == ENOENT) throw RunError(kPathNotFound, Where("create", dos_name));
+  Fail(err, true, "create", dos_name);
+}
+
 void PosixFileSystem::ReplaceHostFile(const std::string& host_path, const std::string& bytes) {
   if (host_path.empty()) throw RunError(kFileNotFound, Where("create", host_path));
   Placement placement;

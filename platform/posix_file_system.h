@@ -61,6 +61,14 @@ class PosixFileSystem : public FileSystem {
   FileLook Look(const std::string& dos_name) override;
   void Remove(const std::string& dos_name) override;
   void ReplaceWhole(const std::string& dos_name, const std::string& bytes) override;
+  // The new file is a temporary file beside the old one (beside a link's
+  // target), which takes the old one's mode and, under root, its owner when
+  // it is committed.  What a killed run left there under the temporary
+  // prefix is removed first.  An existing file that this process may not
+  // write is refused (error 5), as an open for writing would refuse it.
+  // Where the directory takes no new entry but the file may be written, it
+  // is written in place.
+  std::unique_ptr<WholeFile> BeginWhole(const std::string& dos_name) override;
   void ReplaceHostFile(const std::string& host_path, const std::string& bytes) override;
   void CopyWhole(const std::string& from, const std::string& to) override;
   // Made absolute from the working directory, for a message that is read

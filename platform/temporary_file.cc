@@ -48,6 +48,33 @@ bool CanNameUnnamedFiles() {
   return available;
 }
 
+// The leftovers of the directory `name` in the directory open as `at`.
+int RemoveLeftoversAt(int at, const std::string& name, const std::string& prefix) {
+  if (prefix.empty()) return 0;
+  const int fd = ::openat(at, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return 0;
+  DIR* listing = ::fdopendir(fd);
+  if (listing == nullptr) {
+    ::close(fd);
+    return 0;
+  }
+  int removed = 0;
+  while (dirent* entry = ::readdir(listing)) {
+    const std::string entry_name = entry->d_name;
+    if (entry_name.compare(0, prefix.size(), prefix) != 0) continue;
+    // Only files: a link or a directory under such a name is nobody's
+    // leftover of ours.
+    struct stat st;
+    if (::fstatat(::dirfd(listing), entry_name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISREG(st.st_mode)) {
+      continue;
+    }
+    if (::unlinkat(::dirfd(listing), entry_name.c_str(), 0) == 0) ++removed;
+  }
+  ::closedir(listing);
+  return removed;
+}
+
 }  // namespace
 
 TemporaryFile::~TemporaryFile() {
@@ -115,24 +142,11 @@ int TemporaryFile::CommitAs(const std::string& name) {
 }
 
 int RemoveLeftoverTemporaries(const std::string& dir, const std::string& prefix) {
-  if (prefix.empty()) return 0;
-  DIR* listing = ::opendir(dir.c_str());
-  if (listing == nullptr) return 0;
-  int removed = 0;
-  while (dirent* entry = ::readdir(listing)) {
-    const std::string name = entry->d_name;
-    if (name.compare(0, prefix.size(), prefix) != 0) continue;
-    // Only files: a link or a directory under such a name is nobody's
-    // leftover of ours.
-    struct stat st;
-    if (::fstatat(::dirfd(listing), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
-        !S_ISREG(st.st_mode)) {
-      continue;
-    }
-    if (::unlinkat(::dirfd(listing), name.c_str(), 0) == 0) ++removed;
-  }
-  ::closedir(listing);
-  return removed;
+  return RemoveLeftoversAt(AT_FDCWD, dir, prefix);
+}
+
+int RemoveLeftoversIn(int dir, const std::string& prefix) {
+  return RemoveLeftoversAt(dir, ".", prefix);
 }
 
 std::string DirectoryOf(const std::string& path) {

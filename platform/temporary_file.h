@@ -67,6 +67,8 @@ class TemporaryFile {
 // that cannot be removed is left; nothing is reported, since the next run
 // tries again.  Returns how many were removed.
 int RemoveLeftoverTemporaries(const std::string& dir, const std::string& prefix);
+// The same in the directory open as `dir` (an O_PATH descriptor will do).
+int RemoveLeftoversIn(int dir, const std::string& prefix);
 
 // The directory part of a Linux path ("." for a bare name, "/" for a name
 // in the root).

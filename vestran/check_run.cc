@@ -773,6 +773,15 @@ bool CheckStartUp(RunContext& ctx, Checker& check, bool rewrites_users) {
   Need& bulletin = check.TrustedFile(BulletinFileName(ctx), WhenMissing::kMade);
   bulletin.write = true;
   NoteBaseNameNoDosName(ctx, check);
+  // Tonight's bulletin is made beside last night's and renamed over it; a
+  // directory that takes no new file has it written in place instead.
+  const FileLook bulletin_look = ctx.fs().Look(BulletinFileName(ctx));
+  if (bulletin_look.kind == FileLook::kFile && bulletin_look.writable &&
+      !bulletin_look.directory_writable) {
+    check.AddNote(BulletinFileName(ctx),
+                  "its directory is not writable by this user: the run writes the bulletin in "
+                  "place, and a caller may read it half written");
+  }
   NoteDisplayFilesBeside(ctx, check, bbs);
   return true;
 }

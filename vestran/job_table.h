@@ -13,6 +13,8 @@ struct JobEntry {
   const char* upper_switch;
   const char* lower_switch;
   void (*run)(RunContext& ctx);
+  // Whether the job writes a screen into the bulletin file.
+  bool writes_bulletin = true;
 };
 
 extern const std::array<JobEntry, 9> kJobTable;
@@ -21,7 +23,12 @@ extern const std::array<JobEntry, 9> kJobTable;
 // switches of slots 1 to 9, then the lower-case ones.  Matches are exact and
 // case-sensitive; a slot starts at most one job per pass; any other text is
 // ignored.
+// Tonight's bulletin file is put in place right after the last job that
+// writes a bulletin screen (CommitBulletinFile).
 void Dispatch(RunContext& ctx, const std::array<JobEntry, 9>& table = kJobTable);
+
+// Whether any job that the option slots start writes a bulletin screen.
+bool WritesBulletin(const RunContext& ctx, const std::array<JobEntry, 9>& table = kJobTable);
 
 }  // namespace vestran
 

@@ -280,7 +280,10 @@ void Run(const std::vector<std::string>& args, RunContext& ctx,
   console.ShowScreen(StatusScreen());
   LoadConfiguration(ctx, ctx.bbs_directory);
   SysopLog(ctx).WriteStartLine();
-  TruncateBulletinFile(ctx);
+  // Tonight's bulletin is begun here, so that a text directory that is
+  // missing stops the run before any job; a run without a bulletin job
+  // leaves the bulletin file as it is.
+  if (WritesBulletin(ctx, jobs)) BeginBulletinFile(ctx);
 
   Dispatch(ctx, jobs);
 
@@ -349,9 +352,18 @@ int RunVestran(const std::vector<std::string>& args, Platform& platform,
     report = std::move(heap_overflow_report);
     detail = std::move(heap_overflow_line);
   }
+  // Tonight's bulletin not put in place: dropped here, last night's stays.
+  std::string kept;
+  try {
+    kept = BulletinKeptLine(ctx);
+  } catch (const std::bad_alloc&) {
+    // The rest of the lines, then.
+  }
+  ctx.bulletin_file.reset();
   platform.console.Finish();
   if (!report.empty()) platform.console.ReportLine(report);
   if (!detail.empty()) platform.console.ReportDiagnostic(detail);
+  if (!kept.empty()) platform.console.ReportDiagnostic(kept);
   for (const std::string& note : ctx.notes) platform.console.ReportDiagnostic(note);
   SetLinesForSignalEnd({});
   WriteScreenDump(platform);

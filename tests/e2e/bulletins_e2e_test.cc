@@ -198,19 +198,18 @@ TEST(BulletinsE2eTest, ABirthdayListWithoutUsersEndsTheRunWithTheReadError) {
   Tree tree;
   WriteBulletinBbs(tree);
   tree.Write("C:\\RG\\DATA\\USERS.DAT", EncodeUserFile({User("", "08/14/94")}));
+  tree.Write(kBulletinFile, kStatistics);
   RunResult run = tree.RunVestran({"-I", "-B", "-S", "BULL1", "C:\\RG\\"});
   EXPECT_EQ(run.status, 100);
   EXPECT_EQ(run.err, tree.Expand("Runtime error 100 at read C:\\RG\\DATA\\Users.dat.\n"
                                  "vestran: cannot read C:\\RG\\DATA\\Users.dat: "
                                  "$C/RG/DATA/USERS.DAT: disk read error, or a read past the end "
-                                 "(the file is 1567 bytes)\n"));
-  // The account screen is whole; the birthday list stops after its first
-  // border; the statistics never run and no completion line is logged.
-  const std::string plain_account_info =
-      kAccountInfo.substr(0, kAccountInfo.size() - kStatisticsCredit.size() - 5) + bytes::Credit() +
-      "%PA\r\n";
-  EXPECT_EQ(tree.Read(kBulletinFile),
-            plain_account_info + kBirthdays.substr(0, kBirthdays.find(kBorder) + kBorder.size()));
+                                 "(the file is 1567 bytes)\n") +
+                         UnfinishedBulletinLine(tree, /*kept=*/true));
+  // Tonight's account screen and the start of the birthday list never reach
+  // the callers: last night's bulletin stays.  The statistics never run and
+  // no completion line is logged.
+  EXPECT_EQ(tree.Read(kBulletinFile), kStatistics);
   EXPECT_EQ(LogWithTimeStampPinned(tree.Read(kSysopLog)), kStartLine + kAccountInfoLog);
   ASSERT_EQ(run.dump.size(), 4002u);
   EXPECT_EQ(run.AttributeAt(11, 12), 0x8C);

@@ -108,9 +108,9 @@ TEST(DriveEscapeE2eTest, NoJobReachesTheFilesBesideTheDrive) {
       {Field::kLogsPath, "-R", "append LOGS\\Sysop.log"},
       {Field::kLogsPath, "-M", "append LOGS\\Sysop.log"},
       {Field::kLogsPath, "-L", "append LOGS\\Sysop.log"},
-      // Then the bulletin file is emptied.
+      // Then tonight's bulletin file is begun, in a run with a bulletin job.
       {Field::kTextPath, "-R", "create TEXT\\BULL1.ASC"},
-      {Field::kTextPath, "-M", "create TEXT\\BULL1.ASC"},
+      {Field::kTextPath, "-B", "create TEXT\\BULL1.ASC"},
       {Field::kTextPath, "-L", "create TEXT\\BULL1.ASC"},
       // The ranking copies the user file of its table before it ranks.
       {Field::kRankUserFile, "-M", "open DATA\\Users.dat"},

@@ -301,4 +301,10 @@ bool IsTimeStamp(const std::string& text) {
   return hour_ok && two_digits(3, '5') && two_digits(6, '5');
 }
 
+std::string UnfinishedBulletinLine(const Tree& tree, bool kept) {
+  return std::string("vestran: C:\\RG\\TEXT\\BULL1.ASC ") + (kept ? "kept as it was" : "not made") +
+         ": " + tree.Path("C:\\RG\\TEXT\\BULL1.ASC") +
+         ": the run ended before tonight's bulletin was complete\n";
+}
+
 }  // namespace vestran::e2e

@@ -126,6 +126,10 @@ class Tree {
   std::string work_;
 };
 
+// The line of a run that ended before tonight's C:\RG\TEXT\BULL1.ASC was
+// put in place: last night's was `kept`, or there was none.
+std::string UnfinishedBulletinLine(const Tree& tree, bool kept = false);
+
 // The configuration of the standard tree: C:\RG\DATA\, C:\RG\TEXT\,
 // C:\RG\LOGS\, C:\RG\MSGS\ and the name "Vestran Test BBS".
 ConfigRecord StandardConfig();

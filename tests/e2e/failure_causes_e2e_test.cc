@@ -93,14 +93,17 @@ const CauseCase kCases[] = {
      "vestran: cannot create C:\\RG\\TEXT\\BULL1.ASC: $C/RG/TEXT/BULL1.ASC: $C/RG/TEXT is a file, "
      "not a directory\n"},
     // Each box of a file the run needs ends it with 78, the status of a
-    // configuration to mend.
+    // configuration to mend.  A bulletin job's box ends the run before
+    // tonight's bulletin is complete, which a last line says.
     {"SettingsFileMissing",
      {"-R", "BULL1", "C:\\RG\\"},
      nullptr,
      78,
      "SETUP ERROR       \nPlease Run the setup program to\nsetup this function *RANDOM BONUS*\n",
      "vestran: cannot read RandUset.Dat: $WORK/RandUset.Dat: no file RandUset.Dat in $WORK; run "
-     "vestran-setup to make it; see man vestran\n"},
+     "vestran-setup to make it; see man vestran\n"
+     "vestran: C:\\RG\\TEXT\\BULL1.ASC not made: $C/RG/TEXT/BULL1.ASC: the run ended before "
+     "tonight's bulletin was complete\n"},
     {"RankingTableMissing",
      {"-M", "BULL1", "C:\\RG\\"},
      nullptr,
@@ -114,7 +117,9 @@ const CauseCase kCases[] = {
      78,
      "SETUP ERROR\nPleae run the setup program to\nsetup this function *FD IN/OUTBOUND MAIL\n",
      "vestran: cannot read Fdnet.dat: $WORK/Fdnet.dat: no file Fdnet.dat in $WORK; run "
-     "vestran-setup to make it; see man vestran\n"},
+     "vestran-setup to make it; see man vestran\n"
+     "vestran: C:\\RG\\TEXT\\BULL1.ASC not made: $C/RG/TEXT/BULL1.ASC: the run ended before "
+     "tonight's bulletin was complete\n"},
     {"ThoughtFileMissing",
      {"-Q", "BULL1", "C:\\RG\\"},
      nullptr,
@@ -122,7 +127,9 @@ const CauseCase kCases[] = {
      "FILE MISSING ERROR\nplease make sure the VESTRAN.DAT\nfile is in the same directory\n"
      "as your VESTRAN program   \n",
      "vestran: cannot read Vestran.dat: $WORK/Vestran.dat: no file Vestran.dat in $WORK; see man "
-     "vestran\n"},
+     "vestran\n"
+     "vestran: C:\\RG\\TEXT\\BULL1.ASC not made: $C/RG/TEXT/BULL1.ASC: the run ended before "
+     "tonight's bulletin was complete\n"},
     {"TemplateMissing",
      {"-L", "BULL1", "C:\\RG\\"},
      [](Tree& tree, auto&) { tree.Remove("Vestran.tpl"); },

@@ -116,11 +116,16 @@ TEST(HostileFilesE2eTest, LinkAnotherAccountPlantedIsNotWrittenThrough) {
     RunResult run = tree.RunWithin(30, place.program, place.args, place.input);
 
     EXPECT_EQ(run.status, 5);
-    EXPECT_EQ(run.err, std::string("Runtime error 5 at ") + place.where + ".\n" + program +
-                           ": will not write through a link another account made: " +
-                           LinkPath(tree.Path(place.name)) + ": a symbolic link owned by " +
-                           AccountOf(kOtherAccount) +
-                           ", in a directory owned by root; remove it or make it yours\n");
+    EXPECT_EQ(
+        run.err,
+        std::string("Runtime error 5 at ") + place.where + ".\n" + program +
+            ": will not write through a link another account made: " +
+            LinkPath(tree.Path(place.name)) + ": a symbolic link owned by " +
+            AccountOf(kOtherAccount) +
+            ", in a directory owned by root; remove it or make it yours\n" +
+            // The bonus has begun tonight's bulletin; the others fail
+            // before one is begun, or write none.
+            (!place.args.empty() && place.args[0] == "-R" ? UnfinishedBulletinLine(tree) : ""));
     EXPECT_EQ(Slurp(tree.target), HostileTree::kTargetBytes);
     struct stat st;
     ASSERT_EQ(::lstat(tree.Path(place.name).c_str(), &st), 0);
@@ -176,20 +181,22 @@ TEST(HostileFilesE2eTest, LinkAnotherAccountPlantedIsNotReadThrough) {
     RunResult run = tree.RunWithin(30, VESTRAN_BIN, {c.job, "BULL1", "C:\\RG\\"});
 
     EXPECT_EQ(run.status, c.status);
-    EXPECT_EQ(run.err,
-              c.report + (c.detail ? "vestran: will not read through a link another "
-                                     "account made: " +
-                                         LinkPath(tree.Path(c.name)) +
-                                         ": a symbolic link owned by " + AccountOf(kOtherAccount) +
-                                         ", in a directory owned by root; remove it or "
-                                         "make it yours\n"
-                                   : "vestran: cannot read " + std::string(c.box_of) + ": " +
-                                         tree.Path(c.name) +
-                                         ": a link another account made: a symbolic link owned "
-                                         "by " +
-                                         AccountOf(kOtherAccount) +
-                                         ", in a directory owned by root; remove it or make it "
-                                         "yours; see man vestran\n"));
+    EXPECT_EQ(
+        run.err,
+        c.report +
+            (c.detail ? "vestran: will not read through a link another "
+                        "account made: " +
+                            LinkPath(tree.Path(c.name)) + ": a symbolic link owned by " +
+                            AccountOf(kOtherAccount) +
+                            ", in a directory owned by root; remove it or "
+                            "make it yours\n"
+                      : "vestran: cannot read " + std::string(c.box_of) + ": " + tree.Path(c.name) +
+                            ": a link another account made: a symbolic link owned "
+                            "by " +
+                            AccountOf(kOtherAccount) +
+                            ", in a directory owned by root; remove it or make it "
+                            "yours; see man vestran\n") +
+            UnfinishedBulletinLine(tree));
     EXPECT_EQ(tree.Read("C:\\RG\\TEXT\\BULL1.ASC").find("secret"), std::string::npos);
   }
 }
@@ -259,8 +266,15 @@ TEST(HostileFilesE2eTest, FifoInThePlaceOfAFileEndsTheRunAtOnce) {
 
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
     EXPECT_EQ(run.status, c.status);
+    // A bulletin job that fails leaves no bulletin of tonight's; start-up
+    // fails before it begins one.
+    const std::string name = c.name;
+    const bool bulletin_begun = std::string(c.job) != "-M" && name != "VESTRAN.TPL" &&
+                                name != "C:\\RG\\DATA\\HISTORY.DAT" &&
+                                name != "C:\\RG\\LOGS\\SYSOP.LOG" && name != "C:\\RG\\RENEGADE.DAT";
     EXPECT_EQ(run.err, c.err + "vestran: cannot " + c.what + ": " + tree.Path(c.name) +
-                           ": a FIFO, not a regular file" + c.end + "\n");
+                           ": a FIFO, not a regular file" + c.end + "\n" +
+                           (bulletin_begun ? UnfinishedBulletinLine(tree) : ""));
     struct stat st;
     ASSERT_EQ(::lstat(tree.Path(c.name).c_str(), &st), 0);
     EXPECT_TRUE(S_ISFIFO(st.st_mode));

@@ -78,9 +78,15 @@ TEST(OutOfMemoryE2eTest, EveryLimitBelowWhatTheRunNeedsGives203) {
     const bool reported = rest.rfind(kReport, 0) == 0;
     if (reported) rest.erase(0, sizeof kReport - 1);
     if (reported && rest.rfind(memory_line, 0) == 0) rest.erase(0, memory_line.size());
+    // A run ended before its last bulletin job says that tonight's bulletin
+    // was not put in place.
     int archives = 0;
     for (size_t end; (end = rest.find('\n')) != std::string::npos; rest.erase(0, end + 1)) {
       const std::string line = rest.substr(0, end);
+      if (line.starts_with("vestran: C:\\RG\\TEXT\\BULL1.ASC ") &&
+          line.ends_with(": the run ended before tonight's bulletin was complete")) {
+        continue;
+      }
       EXPECT_EQ(line.rfind("vestran: KORV", 0), 0u) << limit << ": " << run.err;
       EXPECT_NE(line.find(".ZAR not written: "), std::string::npos) << limit << ": " << run.err;
       ++archives;

@@ -1,5 +1,11 @@
 // Runs of build/vestran with "-Q" and "-F" on generated BBS trees.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 #include <regex>
 #include <set>
@@ -99,6 +105,153 @@ TEST(QuoteE2eTest, MissingThoughtFileShowsTheBox) {
   EXPECT_NE(run.err.find("FILE MISSING ERROR"), std::string::npos) << run.err;
 }
 
+// ------------------------------------------------ tonight's bulletin file
+
+const std::string kLastNight = "|15Last night's bulletin\r\n%PA\r\n";
+
+// The names in the directory of a DOS name: no temporary file stays.
+std::set<std::string> NamesBeside(const Tree& tree, const std::string& dos_name) {
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(
+           std::filesystem::path(tree.Path(dos_name)).parent_path())) {
+    names.insert(entry.path().filename().string());
+  }
+  return names;
+}
+
+// A write that fails in the middle of tonight's bulletin (the file-size
+// limit in the second of two quote bulletins) leaves last night's as it was,
+// byte for byte, and the run says so.
+TEST(BulletinFileE2eTest, ARunEndedInTheMiddleKeepsLastNightsBulletin) {
+  Tree tree;
+  WriteStandardBbs(tree);
+  WriteQuoteFiles(tree);
+  tree.Write(kBulletin, kLastNight);
+  const size_t one = QuoteBulletin("A thought\r\nover two lines", "A tagline").size();
+  RunResult run;
+  {
+    FileSizeLimit fsize(one + one / 2);
+    run = tree.RunVestran({"-Q", "-Q", "BULL1", "C:\\RG\\"});
+  }
+  EXPECT_EQ(run.status, 101);
+  EXPECT_TRUE(run.err.starts_with("Runtime error 101 at write C:\\RG\\TEXT\\BULL1.ASC.\n"))
+      << run.err;
+  EXPECT_NE(run.err.find(tree.Expand(
+                "vestran: C:\\RG\\TEXT\\BULL1.ASC kept as it was: $C/RG/TEXT/BULL1.ASC: the run "
+                "ended before tonight's bulletin was complete\n")),
+            std::string::npos)
+      << run.err;
+  EXPECT_EQ(tree.Read(kBulletin), kLastNight);
+  EXPECT_EQ(NamesBeside(tree, kBulletin), std::set<std::string>{"BULL1.ASC"});
+}
+
+// A complete run puts tonight's bulletin in place whole: a caller who had
+// last night's open goes on reading it, the new file keeps its mode (and,
+// under root, its owner and group), and no temporary file stays.
+TEST(BulletinFileE2eTest, ACompleteRunReplacesTheBulletinWhole) {
+  Tree tree;
+  WriteStandardBbs(tree);
+  WriteQuoteFiles(tree);
+  tree.Write(kBulletin, kLastNight);
+  const std::string path = tree.Path(kBulletin);
+  ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+  const bool root = ::geteuid() == 0;
+  if (root) {
+    ASSERT_EQ(::chown(path.c_str(), 0, 65534), 0);
+  }
+  const int reader = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+
+  RunResult run = tree.RunVestran({"-Q", "BULL1", "C:\\RG\\"});
+
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  std::string old(kLastNight.size() + 1, '\0');
+  EXPECT_EQ(::pread(reader, old.data(), old.size(), 0), static_cast<ssize_t>(kLastNight.size()));
+  old.resize(kLastNight.size());
+  EXPECT_EQ(old, kLastNight);
+  ::close(reader);
+  EXPECT_EQ(tree.Read(kBulletin), QuoteBulletin("A thought\r\nover two lines", "A tagline"));
+  struct stat st;
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  if (root) {
+    EXPECT_EQ(st.st_gid, 65534u);
+  }
+  EXPECT_EQ(NamesBeside(tree, kBulletin), std::set<std::string>{"BULL1.ASC"});
+}
+
+// A command line whose jobs write no bulletin screen leaves the bulletin
+// file as it is, also when the run ends at a box.
+TEST(BulletinFileE2eTest, ARunWithoutBulletinJobsLeavesTheBulletinAlone) {
+  for (const char* job : {"-BK", "-M"}) {
+    SCOPED_TRACE(job);
+    Tree tree;
+    WriteStandardBbs(tree);
+    tree.Write(kBulletin, kLastNight);
+    RunResult run = tree.RunVestran({job, "BULL1", "C:\\RG\\"});
+    EXPECT_EQ(run.err.find("BULL1.ASC"), std::string::npos) << run.err;
+    EXPECT_EQ(tree.Read(kBulletin), kLastNight);
+  }
+}
+
+// The sysop's link in the bulletin's place stays a link: tonight's bulletin
+// is made beside the file it names, and takes that file's place.
+TEST(BulletinFileE2eTest, TheSysopsLinkIsWrittenThrough) {
+  Tree tree;
+  WriteStandardBbs(tree);
+  WriteQuoteFiles(tree);
+  tree.MakeDir("C:\\SCREENS");
+  tree.Write("C:\\SCREENS\\NIGHT.ASC", kLastNight);
+  ASSERT_EQ(::symlink(tree.Path("C:\\SCREENS\\NIGHT.ASC").c_str(), tree.Path(kBulletin).c_str()),
+            0);
+
+  RunResult run = tree.RunVestran({"-Q", "BULL1", "C:\\RG\\"});
+
+  EXPECT_EQ(run.status, 0) << run.err;
+  struct stat st;
+  ASSERT_EQ(::lstat(tree.Path(kBulletin).c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_EQ(tree.Read("C:\\SCREENS\\NIGHT.ASC"),
+            QuoteBulletin("A thought\r\nover two lines", "A tagline"));
+  EXPECT_EQ(NamesBeside(tree, "C:\\SCREENS\\NIGHT.ASC"), std::set<std::string>{"NIGHT.ASC"});
+}
+
+// Where the text directory takes no new file but the bulletin may be
+// written, it is written in place, and the check run notes it.
+TEST(BulletinFileE2eTest, ATextDirectoryThatTakesNoNewFileHasItWrittenInPlace) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to run as another account";
+  Tree tree;
+  WriteStandardBbs(tree);
+  WriteQuoteFiles(tree);
+  tree.Write(kBulletin, kLastNight);
+  for (const std::string& dir : {tree.root(), tree.work()}) {
+    ASSERT_EQ(::chmod(dir.c_str(), 0777), 0);
+  }
+  ASSERT_EQ(::chmod(tree.Path(kLog).c_str(), 0666), 0);
+  ASSERT_EQ(::chmod(tree.Path(kBulletin).c_str(), 0666), 0);
+  ASSERT_EQ(::chmod(tree.Path("C:\\RG\\TEXT").c_str(), 0555), 0);
+  struct stat before;
+  ASSERT_EQ(::stat(tree.Path(kBulletin).c_str(), &before), 0);
+  auto as_nobody = [&](const std::string& args) {
+    return tree.Run("/bin/sh", {"-c", "exec setpriv --reuid=65534 --regid=65534 --clear-groups " +
+                                          std::string(VESTRAN_BIN) + " " + args});
+  };
+
+  RunResult check = as_nobody("--check -Q BULL1 'C:\\RG\\'");
+  EXPECT_NE(check.out.find("its directory is not writable by this user: the run writes the "
+                           "bulletin in place, and a caller may read it half written"),
+            std::string::npos)
+      << check.out;
+  RunResult run = as_nobody("-Q BULL1 'C:\\RG\\'");
+
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(tree.Read(kBulletin), QuoteBulletin("A thought\r\nover two lines", "A tagline"));
+  struct stat after;
+  ASSERT_EQ(::stat(tree.Path(kBulletin).c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino) << "written in the file itself";
+}
+
 TEST(QuoteE2eTest, FailuresEndTheRunWithTheirErrorNumber) {
   struct Case {
     const char* what;
@@ -106,42 +259,38 @@ TEST(QuoteE2eTest, FailuresEndTheRunWithTheirErrorNumber) {
     std::string taglines;
     int status;
     std::string report;  // the report and the line for the sysop ($WORK: Tree::Expand)
-    std::string bulletin;
   };
   const std::string ok_thoughts = "~T~" + Dots(307);
   const std::string ok_taglines = "~Q~" + Dots(1548);
   const Case cases[] = {
       {"tagline file missing", ok_thoughts, "", 2,
        "Runtime error 2 at open Vestran.qts.\n"
-       "vestran: cannot open Vestran.qts: $WORK/Vestran.qts: no file Vestran.qts in $WORK\n",
-       "%CL\r\n"},
+       "vestran: cannot open Vestran.qts: $WORK/Vestran.qts: no file Vestran.qts in $WORK\n"},
       {"thought file shorter than its margin", Dots(309), ok_taglines, 100,
        "Runtime error 100 at read Vestran.Dat.\n"
        "vestran: cannot read Vestran.Dat: $WORK/Vestran.dat: disk read error, or a read past the "
-       "end (the file is 309 bytes)\n",
-       ""},
+       "end (the file is 309 bytes)\n"},
       {"tagline file shorter than its margin", ok_thoughts, Dots(1550), 100,
        "Runtime error 100 at read Vestran.qts.\n"
        "vestran: cannot read Vestran.qts: $WORK/Vestran.qts: disk read error, or a read past the "
-       "end (the file is 1550 bytes)\n",
-       "%CL\r\n"},
+       "end (the file is 1550 bytes)\n"},
       {"no closing tilde", "~T" + Dots(308), ok_taglines, 100,
        "Runtime error 100 at read Vestran.Dat.\n"
        "vestran: cannot read Vestran.Dat: $WORK/Vestran.dat: disk read error, or a read past the "
-       "end (the file is 310 bytes)\n",
-       "%CL\r\n" + bytes::kBanner + bytes::kRule +
-           bytes::TitleFor("The Random thought for : ", "Vestran Test BBS") + bytes::kRule +
-           "|15T" + Dots(308)},
+       "end (the file is 310 bytes)\n"},
   };
   for (const Case& c : cases) {
     Tree tree;
     WriteStandardBbs(tree);
     tree.Write("Vestran.dat", c.thoughts);
     if (!c.taglines.empty()) tree.Write("Vestran.qts", c.taglines);
+    tree.Write(kBulletin, "last night's");
     RunResult run = tree.RunVestran({"-Q", "BULL1", "C:\\RG\\"});
     EXPECT_EQ(run.status, c.status) << c.what;
-    EXPECT_EQ(run.err, tree.Expand(c.report)) << c.what;
-    EXPECT_EQ(tree.Read(kBulletin), c.bulletin) << c.what;
+    // What the job wrote never reaches the callers: last night's bulletin stays.
+    EXPECT_EQ(run.err, tree.Expand(c.report) + UnfinishedBulletinLine(tree, /*kept=*/true))
+        << c.what;
+    EXPECT_EQ(tree.Read(kBulletin), "last night's") << c.what;
     // The log line comes before the bulletin; no completion line follows.
     EXPECT_EQ(MaskedLog(tree), kStartLine + kQuoteLine) << c.what;
   }
@@ -270,10 +419,14 @@ TEST(FrontDoorE2eTest, MissingNetworkListEndsTheRunWithTheBox) {
   WriteFrontDoor(tree);
   WriteQuoteFiles(tree);
   tree.Remove("FDNET.dAT");
+  tree.Write(kBulletin, "last night's");
   RunResult run = tree.RunVestran({"-Q", "-F", "-S", "BULL1", "C:\\RG\\"});
   EXPECT_EQ(run.status, 78);
-  // The quote job ran first; the mail job added nothing, no job after it ran.
-  EXPECT_EQ(tree.Read(kBulletin), QuoteBulletin("A thought\r\nover two lines", "A tagline"));
+  // The quote job ran first; the box of the mail job ends the run before
+  // tonight's bulletin is complete, so callers keep last night's.
+  EXPECT_EQ(tree.Read(kBulletin), "last night's");
+  EXPECT_NE(run.err.find(UnfinishedBulletinLine(tree, /*kept=*/true)), std::string::npos)
+      << run.err;
   EXPECT_EQ(MaskedLog(tree),
             kStartLine + kQuoteLine +
                 "[VESTRAN 1.8\xE1   ] Started on 08/14/94 @ >> Error << - FDset.dat not found\r\n"
@@ -295,35 +448,27 @@ TEST(FrontDoorE2eTest, FailuresEndTheRunWithTheirErrorNumber) {
     std::string bytes;
     int status;
     std::string report;  // the report and the line for the sysop ($C, $WORK: Tree::Expand)
-    std::string bulletin;
   };
-  const std::string through_inbound =
-      kMailHeader + kOutboundLines + bytes::kRule + kInboundLines + bytes::kRule;
   const Case cases[] = {
       {"zone that is no number", "FDNET.dAT", false, NetworkListFile("1", ""), 106,
        "Runtime error 106 at read FdNet.dat.\n"
-       "vestran: cannot read FdNet.dat: $WORK/FDNET.dAT: a value in the file is not a number\n",
-       kMailHeader},
+       "vestran: cannot read FdNet.dat: $WORK/FDNET.dAT: a value in the file is not a number\n"},
       {"colour file missing", "Color.dat", true, "", 2,
        "Runtime error 2 at open Color.Dat.\n"
-       "vestran: cannot open Color.Dat: $WORK/Color.Dat: no file Color.Dat in $WORK\n",
-       kMailHeader},
+       "vestran: cannot open Color.Dat: $WORK/Color.Dat: no file Color.Dat in $WORK\n"},
       {"empty outbound history", "C:\\FD\\Outbound.his", false, "", 100,
        "Runtime error 100 at read C:\\FD\\Outbound.his.\n"
        "vestran: cannot read C:\\FD\\Outbound.his: $C/FD/Outbound.his: disk read error, or a read "
-       "past the end (the file is 0 bytes)\n",
-       kMailHeader},
+       "past the end (the file is 0 bytes)\n"},
       {"Lastcall.FD missing", "C:\\FD\\Lastcall.FD", true, "", 2,
        "Runtime error 2 at open C:\\FD\\Lastcall.FD.\n"
        "vestran: cannot open C:\\FD\\Lastcall.FD: $C/FD/Lastcall.FD: no file Lastcall.FD in "
-       "$C/FD\n",
-       through_inbound},
+       "$C/FD\n"},
       {"Lastcall.FD of six records", "C:\\FD\\Lastcall.FD", false,
        EncodeMailerStatsFile(std::vector<MailerStatsRecord>(6)), 100,
        "Runtime error 100 at read C:\\FD\\Lastcall.FD.\n"
        "vestran: cannot read C:\\FD\\Lastcall.FD: $C/FD/Lastcall.FD: disk read error, or a read "
-       "past the end (the file is 168 bytes)\n",
-       through_inbound},
+       "past the end (the file is 168 bytes)\n"},
   };
   for (const Case& c : cases) {
     Tree tree;
@@ -334,10 +479,13 @@ TEST(FrontDoorE2eTest, FailuresEndTheRunWithTheirErrorNumber) {
     } else {
       tree.Write(c.file, c.bytes);
     }
+    tree.Write(kBulletin, "last night's");
     RunResult run = tree.RunVestran({"-F", "BULL1", "C:\\RG\\"});
     EXPECT_EQ(run.status, c.status) << c.what;
-    EXPECT_EQ(run.err, tree.Expand(c.report)) << c.what;
-    EXPECT_EQ(tree.Read(kBulletin), c.bulletin) << c.what;
+    // What the job wrote never reaches the callers: last night's bulletin stays.
+    EXPECT_EQ(run.err, tree.Expand(c.report) + UnfinishedBulletinLine(tree, /*kept=*/true))
+        << c.what;
+    EXPECT_EQ(tree.Read(kBulletin), "last night's") << c.what;
     EXPECT_EQ(MaskedLog(tree), kStartLine) << c.what;
   }
 }

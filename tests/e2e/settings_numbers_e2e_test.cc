@@ -108,7 +108,9 @@ TEST(SettingsNumbersE2eTest, NumberOutsideItsFieldEndsTheRunWith106AndItsLine) {
     tree.Write(c.file, c.bytes);
     RunResult run = tree.RunVestran({c.job, "BULL1", "C:\\RG\\"});
     EXPECT_EQ(run.status, 106);
-    EXPECT_EQ(run.err, tree.Expand(c.err));
+    // The ranking writes no bulletin; the other jobs leave theirs unfinished.
+    EXPECT_EQ(run.err, tree.Expand(c.err) +
+                           (std::string(c.job) == "-M" ? "" : UnfinishedBulletinLine(tree)));
     EXPECT_EQ(tree.Read(kUsers), EncodeUserFile(tree.users));
     EXPECT_FALSE(tree.Exists("Users.Bak"));
   }

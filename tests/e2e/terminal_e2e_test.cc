@@ -278,6 +278,7 @@ TEST(TerminalE2eTest, SignalEndsTheRunWithTheScreenDumped) {
     Tree tree;
     WriteStandardBbs(tree);
     tree.Write("signal.sh", "#!/bin/sh\nkill -" + std::to_string(c.signal) + " $PPID\n");
+    tree.Write("C:\\RG\\TEXT\\BULL1.ASC", "last night's");
     ASSERT_EQ(::chmod(tree.Path("signal.sh").c_str(), 0755), 0);
     const std::map<std::string, std::string> env = {{"COMSPEC", tree.Path("signal.sh")}};
     const std::vector<std::string> args = {"-BK", "BULL1", "C:\\RG\\"};
@@ -301,7 +302,8 @@ TEST(TerminalE2eTest, SignalEndsTheRunWithTheScreenDumped) {
     const std::string last = "\xFE Backup of Main data/logs/msgs completed!\r\n";
     ASSERT_GE(log.size(), last.size());
     EXPECT_EQ(log.substr(log.size() - last.size()), last);
-    EXPECT_TRUE(tree.Exists("C:\\RG\\TEXT\\BULL1.ASC"));
+    // A run without a bulletin job leaves the bulletin as it was.
+    EXPECT_EQ(tree.Read("C:\\RG\\TEXT\\BULL1.ASC"), "last night's");
   }
 }
 

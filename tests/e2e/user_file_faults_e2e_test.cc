@@ -94,7 +94,7 @@ TEST(UserFileFaultE2eTest, FileSizeLimitDuringBonusPass) {
                                    "vestran: cannot write C:\\RG\\DATA\\Users.dat: "
                                    "$C/RG/DATA/Users.dat: the file has reached the file-size "
                                    "limit (ulimit -f) of ") +
-                           std::to_string(limit) + " bytes\n");
+                           std::to_string(limit) + " bytes\n" + UnfinishedBulletinLine(tree));
     const std::string now = tree.Read(kUsers);
     ASSERT_EQ(now.size(), before.size());
     EXPECT_EQ(MixedRecords(now, before, after), std::vector<size_t>{}) << limit;

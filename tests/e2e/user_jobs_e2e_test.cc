@@ -159,7 +159,7 @@ TEST(BonusE2eTest, OnlyRecordZeroIsAReadError) {
                                  "vestran: cannot read C:\\RG\\DATA\\Users.dat: "
                                  "$C/RG/DATA/Users.dat: disk read error, or a read past the end "
                                  "(the file is ") +
-                         std::to_string(users.size()) + " bytes)\n");
+                         std::to_string(users.size()) + " bytes)\n" + UnfinishedBulletinLine(tree));
   EXPECT_EQ(tree.Read(kUsers), users);
 }
 
