@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <unordered_map>
 #include <utility>
 
 #include "platform/archive_listing.h"
@@ -499,13 +500,27 @@ ArchiveResult ZipArchiver::AddMatching(const std::string& archive, const std::st
   }
   bool changed = !result.left_out.empty();
 
-  // The entry each file would replace, as the loop below finds it: one of
-  // the same spelling, else one that differs only in case.  An entry that
-  // more than one file would replace is kept for none.
-  auto older_entry = [zip](const std::string& name) {
-    zip_int64_t index = zip_name_locate(zip, name.c_str(), 0);
-    return index >= 0 ? index : zip_name_locate(zip, name.c_str(), ZIP_FL_NOCASE);
+  // The entries by their names in capitals, the first of each, as a look-up
+  // without regard to case finds them.  libzip's own such look-up reads
+  // every entry (its hash table serves only exact names), which made a
+  // night over a directory of many new files take time as the square of
+  // their number; this one is a hash table too.
+  std::unordered_map<std::string, zip_int64_t> by_capitals;
+  const zip_int64_t kept_entries = zip_get_num_entries(zip, 0);
+  for (zip_int64_t i = 0; i < kept_entries; ++i) {
+    const char* stored = zip_get_name(zip, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW);
+    if (stored != nullptr) by_capitals.emplace(AsciiUpper(std::string(stored)), i);
+  }
+  // One of the same spelling, else one that differs only in case.
+  auto locate = [zip, &by_capitals](const std::string& name) -> zip_int64_t {
+    const zip_int64_t index = zip_name_locate(zip, name.c_str(), 0);
+    if (index >= 0) return index;
+    const auto found = by_capitals.find(AsciiUpper(name));
+    return found == by_capitals.end() ? -1 : found->second;
   };
+  // The entry each file would replace, as the loop below finds it.  An
+  // entry that more than one file would replace is kept for none.
+  auto older_entry = [&locate](const std::string& name) { return locate(name); };
   std::vector<KeepCandidate> older(files.size());
   std::vector<zip_int64_t> target(files.size(), -1);
   std::map<zip_int64_t, int> claims;
@@ -644,7 +659,7 @@ ArchiveResult ZipArchiver::AddMatching(const std::string& archive, const std::st
     zip_int64_t index = zip_name_locate(zip, name.c_str(), 0);
     bool rename = false;
     if (index < 0) {
-      index = zip_name_locate(zip, name.c_str(), ZIP_FL_NOCASE);
+      index = locate(name);
       rename = index >= 0;
     }
     if (index >= 0) {
@@ -656,9 +671,14 @@ ArchiveResult ZipArchiver::AddMatching(const std::string& archive, const std::st
       if (rename && zip_file_rename(zip, static_cast<zip_uint64_t>(index), name.c_str(), 0) != 0) {
         FailZip(zip, archive, "add to");
       }
-    } else if (zip_file_add(zip, name.c_str(), source, ZIP_FL_ENC_GUESS) < 0) {
-      zip_source_free(source);
-      FailZip(zip, archive, "add to");
+    } else {
+      const zip_int64_t added = zip_file_add(zip, name.c_str(), source, ZIP_FL_ENC_GUESS);
+      if (added < 0) {
+        zip_source_free(source);
+        FailZip(zip, archive, "add to");
+      }
+      // A later file of this name in another case replaces it, as before.
+      by_capitals.emplace(AsciiUpper(name), added);
     }
     changed = true;
     result.added.push_back({name, size, index >= 0, false});
