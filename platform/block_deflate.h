@@ -52,12 +52,14 @@ struct Segment {
   uint64_t length = 0;
 };
 
-// The deflate settings of libzip's own compressor (level 9, a 32 KiB
-// window, the most memory), and the general-purpose bits it records for
-// them.
-constexpr int kDeflateLevel = 9;
+// zlib's default level, 6 (a 32 KiB window, the most memory, as libzip
+// sets it), the normal compression of the DOS archiver started without
+// options: level 9 buys a few per cent for half again the time, which a
+// board of two cores pays every night.  The general-purpose bits record
+// "normal compression".
+constexpr int kDeflateLevel = 6;
 constexpr int kDeflateMemoryLevel = 9;
-constexpr zip_uint16_t kDeflateLevelBits = 1 << 1;  // "maximum compression"
+constexpr zip_uint16_t kDeflateLevelBits = 0;
 // What one read takes, and so the input buffer of each thread.
 constexpr size_t kChunk = 256 * 1024;
 // A file is deflated in blocks of this many bytes, each a deflate stream of
@@ -66,7 +68,7 @@ constexpr size_t kChunk = 256 * 1024;
 // and their data, one after another, is one valid deflate stream: the
 // entry's.  The blocks lie where they lie whatever the number of threads,
 // so the entries are too.  A file of one block comes out as libzip itself
-// would deflate it.
+// deflates it at that level.
 constexpr uint64_t kBlock = 1024 * 1024;
 
 // How far a block reads: a block that others follow reads its kBlock

@@ -703,10 +703,10 @@ TEST_F(ZipArchiverTest, OneThreadAndManyThreadsMakeTheSameArchive) {
   EXPECT_EQ(names, expected);
 }
 
-// A small file comes out as libzip's own compressor gives it (one block,
-// its level and its settings), so that archives of earlier nights and of
-// this one are alike.
-TEST_F(ZipArchiverTest, OneBlockIsDeflatedAsLibzipDeflatesIt) {
+// A small file comes out as libzip's own compressor gives it at the normal
+// level 6 (one block, its settings), so that the archive is plain deflate
+// as any compressor of that level makes it.
+TEST_F(ZipArchiverTest, OneBlockIsDeflatedAsLibzipDeflatesItAtTheNormalLevel) {
   const std::string bytes = MailText(200000, 10);
   root_.Write("DATA/AREA.MSG", bytes);
   archiver_.AddMatching("C:\\KORVDATA.ZAR", "C:\\DATA\\*.*");
@@ -714,8 +714,10 @@ TEST_F(ZipArchiverTest, OneBlockIsDeflatedAsLibzipDeflatesIt) {
   const std::string other = root_.Path("LIBZIP.ZIP");
   zip_t* zip = zip_open(other.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
   ASSERT_NE(zip, nullptr);
-  ASSERT_GE(zip_file_add(zip, "AREA.MSG", zip_source_buffer(zip, bytes.data(), bytes.size(), 0), 0),
-            0);
+  const zip_int64_t index =
+      zip_file_add(zip, "AREA.MSG", zip_source_buffer(zip, bytes.data(), bytes.size(), 0), 0);
+  ASSERT_GE(index, 0);
+  ASSERT_EQ(zip_set_file_compression(zip, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 6), 0);
   ASSERT_EQ(zip_close(zip), 0);
   auto compressed = [](const std::string& path) {
     int err = 0;

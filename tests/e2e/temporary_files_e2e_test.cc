@@ -122,7 +122,9 @@ uint64_t SizeOf(const std::string& path) {
 }
 
 // A tree whose ranking copies a user file of about 47 MB to Users.Bak, and
-// whose backup archives a data folder with 12 MB that does not compress.
+// whose backup archives a data folder with 24 MB that does not compress
+// (so that well after the kill's 8 MB there is more to write, even when
+// the backup is quick and the machine slow to look).
 // Last night's Users.Bak and KORVDATA.ZAR are small and stand in the work
 // folder.
 class KilledWriteTest : public ::testing::Test {
@@ -139,7 +141,7 @@ class KilledWriteTest : public ::testing::Test {
       users[i].SetMessageCount(static_cast<uint16_t>(i % 900));
     }
     users_ = EncodeUserFile(users);
-    for (int k = 0; k < 3; ++k) {
+    for (int k = 0; k < 6; ++k) {
       tree_.Write("C:\\RG\\DATA\\Big" + std::to_string(k) + ".dat",
                   Noise(4 << 20, static_cast<uint32_t>(k + 1)));
     }
