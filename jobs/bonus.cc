@@ -63,8 +63,9 @@ uint64_t CountCallsThatMayBeDrawn(RunContext& ctx, const std::string& file_name)
 
 // Draws a caller from Laston.dat and writes its name to StoreNam.Dat.  Where
 // every record may be drawn, a file without a whole record is a read past
-// the end (100) and leaves StoreNam.Dat empty.
-void DrawCaller(RunContext& ctx) {
+// the end (100) and leaves StoreNam.Dat empty; elsewhere `drawable` is the
+// number of calls that may be drawn, counted by the job, at least one.
+void DrawCaller(RunContext& ctx, uint64_t drawable) {
   FileSystem& fs = ctx.fs();
   const LastCallerLayout& layout = ctx.bbs().last_callers;
   const std::string file_name = ctx.config.DataPath() + kLastCallerFileName;
@@ -79,10 +80,7 @@ void DrawCaller(RunContext& ctx) {
     callers->Close();
     name = LastCallerRecord::Decode(bytes.data(), layout).name;
   } else {
-    // The job has counted them just before: there is one at least.
-    const uint64_t count = CountCallsThatMayBeDrawn(ctx, file_name);
-    if (count == 0) throw RunError(kDiskReadError, Where("read", file_name));
-    const uint64_t drawn = ctx.platform.random.Draw(count);
+    const uint64_t drawn = ctx.platform.random.Draw(drawable);
     uint64_t seen = 0;
     ForEachLastCaller(fs, file_name, layout, [&](const LastCallerRecord& call) {
       if (MayBeDrawn(call) && seen++ == drawn) name = call.name;
@@ -136,9 +134,11 @@ void RunBonusJob(RunContext& ctx) {
   }
   // Where the BBS's day change may leave no call to draw, a night without
   // one is no failure: nothing is drawn, given, logged or written.
+  uint64_t drawable = 0;
   if (!EveryCallMayBeDrawn(ctx.bbs().last_callers)) {
     const std::string callers = ctx.config.DataPath() + kLastCallerFileName;
-    if (CountCallsThatMayBeDrawn(ctx, callers) == 0) {
+    drawable = CountCallsThatMayBeDrawn(ctx, callers);
+    if (drawable == 0) {
       AddNote(ctx, NoCallerLine(ctx, callers));
       MarkJobDone(console, kRowBonus);
       return;
@@ -146,7 +146,7 @@ void RunBonusJob(RunContext& ctx) {
   }
   SysopLog(ctx).WriteLines({std::string(1, cp437::kBlock) + " Random User Bonus Generated!"});
 
-  DrawCaller(ctx);
+  DrawCaller(ctx, drawable);
   const std::string lucky = NormaliseName(fs);
   const BonusSettings award = ReadBonusSettings(fs);
 

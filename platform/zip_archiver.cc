@@ -511,26 +511,25 @@ ArchiveResult ZipArchiver::AddMatching(const std::string& archive, const std::st
     const char* stored = zip_get_name(zip, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW);
     if (stored != nullptr) by_capitals.emplace(AsciiUpper(std::string(stored)), i);
   }
-  // One of the same spelling, else one that differs only in case.
+  // The entry a file would replace: one of the same spelling, else one that
+  // differs only in case.  An entry that more than one file would replace is
+  // kept for none.
   auto locate = [zip, &by_capitals](const std::string& name) -> zip_int64_t {
     const zip_int64_t index = zip_name_locate(zip, name.c_str(), 0);
     if (index >= 0) return index;
     const auto found = by_capitals.find(AsciiUpper(name));
     return found == by_capitals.end() ? -1 : found->second;
   };
-  // The entry each file would replace, as the loop below finds it.  An
-  // entry that more than one file would replace is kept for none.
-  auto older_entry = [&locate](const std::string& name) { return locate(name); };
   std::vector<KeepCandidate> older(files.size());
   std::vector<zip_int64_t> target(files.size(), -1);
   std::map<zip_int64_t, int> claims;
   for (size_t i = 0; i < files.size(); ++i) {
-    target[i] = older_entry(files[i].name);
+    target[i] = locate(files[i].name);
     if (target[i] >= 0) ++claims[target[i]];
   }
   std::vector<zip_int64_t> left_out_target(files_left_out.size());
   for (size_t k = 0; k < files_left_out.size(); ++k) {
-    left_out_target[k] = older_entry(files_left_out[k].name);
+    left_out_target[k] = locate(files_left_out[k].name);
   }
   for (size_t i = 0; i < files.size(); ++i) {
     if (target[i] < 0 || claims[target[i]] != 1) continue;

@@ -1011,13 +1011,6 @@ constexpr std::array<JobChecks, 9> kJobChecks = {{
     {"-F", "-f", CheckFrontDoor},
 }};
 
-bool RewritesUserFile(const RunContext& ctx) {
-  for (const std::string& slot : ctx.option_slots) {
-    if (slot == "-R" || slot == "-r" || slot == "-M" || slot == "-m") return true;
-  }
-  return false;
-}
-
 // The widest a column is padded to; a longer entry pushes its line on.
 constexpr size_t kMaxNameColumn = 40;
 constexpr size_t kMaxPathColumn = 64;
@@ -1057,13 +1050,7 @@ int RunCheck(const std::vector<std::string>& args, Platform& platform, Streams& 
   // The run would say the same of the arguments, and refuse a command line
   // that asks for no job before it looks at any file.
   for (const std::string& line : NotASwitchLines(args)) out.WriteError(line + "\n");
-  bool asks_for_job = false;
-  for (const std::string& slot : ctx.option_slots) {
-    for (const JobChecks& job : kJobChecks) {
-      asks_for_job = asks_for_job || slot == job.upper_switch || slot == job.lower_switch;
-    }
-  }
-  if (!asks_for_job) {
+  if (!AsksForAJob(ctx.option_slots)) {
     out.WriteError(NoJobLine() + "\n");
     return kExitUsage;
   }

@@ -74,6 +74,12 @@ std::vector<std::string> NotASwitchLines(const std::vector<std::string>& args,
   return lines;
 }
 
+bool AsksForAJob(const std::array<std::string, kOptionSlotCount>& slots,
+                 const std::array<JobEntry, 9>& jobs) {
+  return std::any_of(slots.begin(), slots.end(),
+                     [&](const std::string& slot) { return IsJobSwitch(slot, jobs); });
+}
+
 std::string NoJobLine(const std::array<JobEntry, 9>& jobs) {
   return "vestran: no switch asks for a job, so nothing was done; the switches are " +
          SwitchList(jobs);

@@ -36,6 +36,11 @@ CommandLine ReadCommandLine(const std::vector<std::string>& args);
 std::vector<std::string> NotASwitchLines(const std::vector<std::string>& args,
                                          const std::array<JobEntry, 9>& jobs = kJobTable);
 
+// Whether a switch in the option slots starts a job, as dispatch reads them
+// (the base name and the directory among them, where they stand in slots).
+bool AsksForAJob(const std::array<std::string, kOptionSlotCount>& slots,
+                 const std::array<JobEntry, 9>& jobs = kJobTable);
+
 // The line of a command line of which no argument asks for a job.
 std::string NoJobLine(const std::array<JobEntry, 9>& jobs = kJobTable);
 

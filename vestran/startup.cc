@@ -153,10 +153,6 @@ void StartRun(RunContext& ctx, const std::string& bbs_directory, bool whole_comm
   ctx.fs().RemoveLeftoverTemporaries();
 }
 
-bool RewritesUserFile(const RunContext& ctx) {
-  return Requested(ctx, "-R", "-r") || Requested(ctx, "-M", "-m");
-}
-
 // Tells the BBS release from `directory`'s Renegade.dat (bbsdata/
 // bbs_release.h), before anything is shown, logged or written.  A layout
 // the tool does not read is refused by every run: its paths and names would
@@ -242,16 +238,6 @@ void LoadConfiguration(RunContext& ctx, const std::string& directory) {
   ShowErrorBox(ctx.console(), boxes::kNoCommandLine, LineAfterNoCommandLine(ctx));
 }
 
-// Whether a switch in the option slots starts a job, as dispatch reads them.
-bool AsksForAJob(const RunContext& ctx, const std::array<JobEntry, 9>& jobs) {
-  for (const std::string& slot : ctx.option_slots) {
-    for (const JobEntry& job : jobs) {
-      if (slot == job.upper_switch || slot == job.lower_switch) return true;
-    }
-  }
-  return false;
-}
-
 void Run(const std::vector<std::string>& args, RunContext& ctx,
          const std::array<JobEntry, 9>& jobs) {
   if (args.size() < 3) {
@@ -262,7 +248,7 @@ void Run(const std::vector<std::string>& args, RunContext& ctx,
   for (std::string& line : NotASwitchLines(args, jobs)) AddNote(ctx, std::move(line));
   // A night with nothing to do is a mistyped one: decided from the command
   // line alone, before any file is looked at, and nothing is written.
-  if (!AsksForAJob(ctx, jobs)) throw Refusal(kExitUsage, NoJobLine(jobs));
+  if (!AsksForAJob(ctx.option_slots, jobs)) throw Refusal(kExitUsage, NoJobLine(jobs));
   StartRun(ctx, ctx.bbs_directory, /*whole_command_line=*/true);
   FindBbsRelease(ctx, ctx.bbs_directory, RewritesUserFile(ctx));
   RefuseUserFileOfAnotherLayout(ctx);
@@ -293,6 +279,10 @@ void Run(const std::vector<std::string>& args, RunContext& ctx,
 }
 
 }  // namespace
+
+bool RewritesUserFile(const RunContext& ctx) {
+  return Requested(ctx, "-R", "-r") || Requested(ctx, "-M", "-m");
+}
 
 void SplitCommandLine(const std::vector<std::string>& args, RunContext& ctx) {
   const size_t n = args.size();

@@ -23,6 +23,10 @@ namespace vestran {
 // (without the program name).  Needs at least three arguments.
 void SplitCommandLine(const std::vector<std::string>& args, RunContext& ctx);
 
+// Whether the option slots ask for a job that rewrites the user file (-R,
+// -M, in either case).
+bool RewritesUserFile(const RunContext& ctx);
+
 // Runs VESTRAN and returns its exit status.  Every way out ends here: a
 // finished run, an error box, a run-time error (reported on standard
 // error).  The screen dump of VESTRAN_SCREEN_DUMP is written on each.
