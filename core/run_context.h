@@ -5,6 +5,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -77,6 +78,10 @@ struct RunContext {
   // the last bulletin job (core/bulletin.h); null before and after, and in
   // a run without bulletin jobs.
   std::unique_ptr<WholeFile> bulletin_file;
+
+  // How many earlier nights the backup keeps (jobs/night_keeping.h), once
+  // a job has read it.
+  std::optional<int> nights_to_keep;
 
   // Lines for the sysop (DiagnosticLine) about how the run went, written
   // to standard error when it ends, after the run's report: what a job

@@ -3,6 +3,7 @@
 #include "console/status_screen.h"
 #include "core/sysop_log.h"
 #include "jobs/command_interpreter.h"
+#include "jobs/night_keeping.h"
 #include "platform/cp437.h"
 
 namespace vestran {
@@ -17,10 +18,17 @@ constexpr char kReportFile[] = "Back.log";
 void ZipDirectory(RunContext& ctx, const std::string& archive, const std::string& directory,
                   const char* gap) {
   const std::string pattern = directory + "*.*";
+  // Last night's archive is kept before tonight's takes its place: as a
+  // second name of the file when the built-in archiver writes tonight's
+  // beside it, under its kept name when another program may update it in
+  // place.
+  KeptNights nights(ctx, archive);
+  nights.Begin(UsesComspec(ctx) ? NightKeeper::Way::kRename : NightKeeper::Way::kLink);
   const CommandResult result =
       RunCommand(ctx, "/CPkzip  " + archive + " " + pattern + gap + ">>" + kReportFile,
                  [&] { return ZipFilesBuiltin(ctx, archive, pattern, kReportFile); });
   if (!result.done) ReportArchiveNotWritten(ctx, archive, result.cause);
+  nights.Finish(result.older_damaged, kReportFile);
 }
 
 }  // namespace

@@ -99,16 +99,19 @@ TEST(BackupJobTest, FailuresAreReportedAndTheJobEnds) {
             "C:\\RG\\DATA\\*.*; KORVDATA.ZAR left as it was");
   EXPECT_EQ(ctx.first_failure_status, kExitCantCreate);
 
-  // Even the report file failing does not stop the job.
+  // Even the report file failing does not stop the job, but each report
+  // lost is the sysop's to hear of, and the run's status.
   FakeBbs locked;
   locked.fs.FailOn("Back.log", FakeFileSystem::Op::kOpen, kAccessDenied, /*sticky=*/true);
   RunContext locked_ctx = locked.LoadedContext();
   RunBackupJob(locked_ctx);
   EXPECT_EQ(locked.archiver.calls.size(), 3u);
   ExpectDone(locked);
-  // The archives were written: a lost report is no undone work.
-  EXPECT_TRUE(locked_ctx.notes.empty());
-  EXPECT_EQ(locked_ctx.first_failure_status, 0);
+  ASSERT_EQ(locked_ctx.notes.size(), 3u);
+  EXPECT_EQ(locked_ctx.notes[2],
+            "vestran: report of KORVMSGS.ZAR not written: Back.log: error 5 at append Back.log; "
+            "Back.log left as it was");
+  EXPECT_EQ(locked_ctx.first_failure_status, kAccessDenied);
 }
 
 TEST(BackupJobTest, SysopLogFailureEndsTheRunBeforeAnyArchive) {

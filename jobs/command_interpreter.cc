@@ -1,11 +1,17 @@
 #include "jobs/command_interpreter.h"
 
+#include <cstring>
 #include <optional>
 
 #include "core/failure_lines.h"
 #include "platform/error.h"
 
 namespace vestran {
+
+bool UsesComspec(RunContext& ctx) {
+  const std::optional<std::string> comspec = ctx.platform.env.Get("COMSPEC");
+  return comspec && !comspec->empty();
+}
 
 CommandResult RunCommand(RunContext& ctx, const std::string& line,
                          const std::function<CommandResult()>& builtin) {
@@ -91,19 +97,36 @@ CommandResult ZipFilesBuiltin(RunContext& ctx, const std::string& archive,
     if (!e.detail().empty()) AddNote(ctx, e.detail());
   }
   try {
+    AppendReport(ctx, report, text, "report of " + EscapeControlBytes(archive));
+  } catch (const RunError&) {
+    // Refused with a line for the sysop: of the archive that was not
+    // written before it, too.
+    if (!outcome.done) ReportArchiveNotWritten(ctx, archive, outcome.cause);
+    throw;
+  }
+  return outcome;
+}
+
+void AppendReport(RunContext& ctx, const std::string& report, const std::string& text,
+                  const std::string& what) {
+  try {
     // Whole lines in place of a closing Ctrl-Z, so DOS tools read the report.
     ctx.fs().AppendText(report, text, /*create_if_missing=*/true);
   } catch (const RunError& e) {
-    // A report that cannot be written is lost, as an interpreter's would be;
-    // but one refused with a line for the sysop (a link that another account
-    // planted in its place) ends the run, so that the sysop hears of it;
-    // and of the archive that was not written before it.
-    if (!e.detail().empty()) {
-      if (!outcome.done) ReportArchiveNotWritten(ctx, archive, outcome.cause);
-      throw;
-    }
+    // One refused with a line for the sysop (a link that another account
+    // planted in its place) ends the run, so that the sysop hears of it.
+    if (!e.detail().empty()) throw;
+    // Any other failure loses these lines only, never in silence: the
+    // report stays as it was, the work goes on, and the run ends with the
+    // write error.
+    std::string cause =
+        "error " + std::to_string(e.code()) + " at " + EscapeControlBytes(e.where());
+    if (e.system_error() != 0) cause += ": " + std::string(std::strerror(e.system_error()));
+    AddNote(ctx, DiagnosticLine("vestran", what + " not written",
+                                EscapeControlBytes(ctx.fs().LinuxPath(report)),
+                                cause + "; " + EscapeControlBytes(report) + " left as it was"));
+    if (ctx.first_failure_status == 0) ctx.first_failure_status = e.code();
   }
-  return outcome;
 }
 
 std::string EscapeControlBytes(const std::string& name) {

@@ -29,7 +29,12 @@ struct CommandResult {
   // Why it was not done, for the sysop's line: "COMSPEC=/opt/dos/command
   // ended with exit status 1".  Empty when done.
   std::string cause;
+  // The older archive was found damaged and kept apart: it is no night.
+  bool older_damaged = false;
 };
+
+// Whether COMSPEC names a program to run the commands (RunCommand).
+bool UsesComspec(RunContext& ctx);
 
 // Runs `line` with the program COMSPEC names (read anew for every command),
 // or else calls `builtin`.
@@ -70,8 +75,7 @@ void DeleteFileBuiltin(RunContext& ctx, const std::string& name);
 // result says why, in the words of the report ("error 101 at write
 // KORVDATA.ZAR: ...; KORVDATA.ZAR left as it was").  A report that cannot
 // be written is lost, as an interpreter's would be, and the archive still
-// counts as done; only a report refused with a line for the sysop (a link
-// that another account planted) ends the run, with that error.
+// counts as done; the report's failure is the run's (AppendReport).
 //
 // Each file or entry that the archiver left out gets a line "  Left out:
 // NAME: WHY" in the report, WHY followed by "; ARCHIVE keeps its older
@@ -82,6 +86,16 @@ void DeleteFileBuiltin(RunContext& ctx, const std::string& name);
 // EscapeControlBytes.
 CommandResult ZipFilesBuiltin(RunContext& ctx, const std::string& archive,
                               const std::string& pattern, const std::string& report);
+
+// Appends `text`, whole CR LF lines, to the report file `report` (created
+// when missing) as a DOS tool appends to a text file.  A failure leaves the
+// report as it was and the work goes on: a line "vestran: WHAT not written:
+// LINUX PATH: error 101 at write Back.log: CAUSE; Back.log left as it was"
+// in ctx.notes, and the run ends with that error unless a failure met
+// earlier decided its status.  Only a report refused with a line for the
+// sysop (a link that another account planted) throws, with that error.
+void AppendReport(RunContext& ctx, const std::string& report, const std::string& text,
+                  const std::string& what);
 
 // `name` with each control byte (0x00 to 0x1F, 0x7F) written as "\xNN"
 // (two upper-case hex digits): a name in the BBS tree is anybody's to

@@ -6,12 +6,15 @@
 #include "console/status_screen.h"
 #include "core/failure_lines.h"
 #include "jobs/command_interpreter.h"
+#include "jobs/night_keeping.h"
 
 namespace vestran {
 namespace {
 
 constexpr char kBackupFile[] = "Users.Bak";
 constexpr char kCopyOutputFile[] = "KEB.DAT";
+// Where the kept nights of Users.Bak are reported, beside the archives'.
+constexpr char kNightsReport[] = "Back.log";
 
 bool InWindow(const RankTable& table, const RankRow& row, uint8_t level, uint16_t messages) {
   return level > table.min_sl && level <= table.max_sl && messages <= row.amount_msgs;
@@ -22,11 +25,17 @@ bool InWindow(const RankTable& table, const RankRow& row, uint8_t level, uint16_
 // a copy by COMSPEC's program that failed is reported, and the run goes on.
 // The "del" cleans up scratch output only: how it went does not count.
 bool BackupUserFile(RunContext& ctx, const std::string& user_file) {
+  // Last night's copy is the only one of the user file from before that
+  // night's ranking: it is kept before tonight's copy replaces it (a DOS
+  // Copy writes over it in place).
+  KeptNights nights(ctx, kBackupFile);
+  nights.Begin(UsesComspec(ctx) ? NightKeeper::Way::kRename : NightKeeper::Way::kLink);
   const CommandResult copy =
       RunCommand(ctx, "/C Copy " + user_file + " " + kBackupFile + " >>" + kCopyOutputFile, [&] {
         CopyFileBuiltin(ctx, user_file, kBackupFile);
         return CommandResult{};
       });
+  nights.Finish(/*older_damaged=*/false, kNightsReport);
   RunCommand(ctx, "/C del keb.dat", [&] {
     DeleteFileBuiltin(ctx, kCopyOutputFile);
     return CommandResult{};

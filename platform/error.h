@@ -44,8 +44,15 @@ class RunError {
   RunError(int code, std::string where, std::string detail)
       : code_(code), where_(std::move(where)), detail_(std::move(detail)) {}
 
+  // The errno of the system call that failed, where one did (0 if not).
+  RunError& WithSystemError(int err) {
+    system_error_ = err;
+    return *this;
+  }
+
   int code() const { return code_; }
   const std::string& where() const { return where_; }
+  int system_error() const { return system_error_; }
   // UTF-8, no line end; empty when there is nothing to add.
   const std::string& detail() const { return detail_; }
 
@@ -57,6 +64,7 @@ class RunError {
   int code_;
   std::string where_;
   std::string detail_;
+  int system_error_ = 0;
 };
 
 // The program ends now with this exit status; everything it had to show or

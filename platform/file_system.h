@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/diagnosis.h"
+#include "platform/night_folder.h"
 
 namespace vestran {
 
@@ -195,6 +196,14 @@ class FileSystem {
   // called while the run holds the working directory's lock, so that no
   // file of a running program is taken.  This one has nothing to remove.
   virtual void RemoveLeftoverTemporaries() {}
+
+  // The folder where the file `dos_name` really is (beside a trusted link's
+  // target), for keeping its earlier nights (platform/night_folder.h); null
+  // where the name leads to no folder, and on file systems without a Linux
+  // side, where nothing is kept.
+  virtual std::unique_ptr<NightFolder> OpenNightFolder(const std::string& /*dos_name*/) {
+    return nullptr;
+  }
 
   // Appends `lines`, whole CR LF lines, to a DOS text file the way DOS
   // programs append to one, so that the BBS and its DOS tools read them:

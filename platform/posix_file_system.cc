@@ -20,7 +20,7 @@ namespace vestran {
 namespace {
 
 [[noreturn]] void Fail(int err, bool writing, const char* verb, const std::string& name) {
-  throw RunError(ErrorCodeFromErrno(err, writing), Where(verb, name));
+  throw RunError(ErrorCodeFromErrno(err, writing), Where(verb, name)).WithSystemError(err);
 }
 
 class PosixFile : public File {

@@ -83,6 +83,7 @@ class PosixFileSystem : public FileSystem {
     return DiagnoseDosName(dos_name, need, code, env_);
   }
   void RemoveLeftoverTemporaries() override;
+  std::unique_ptr<NightFolder> OpenNightFolder(const std::string& dos_name) override;
   void AppendText(const std::string& dos_name, const std::string& lines,
                   bool create_if_missing) override;  // posix_text_append.cc
   // Holds the directory of the Linux path `host_path` (opened as written)

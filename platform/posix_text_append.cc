@@ -40,7 +40,7 @@ constexpr size_t kEndOfFileWindow = 128;
 constexpr char kCtrlZ = 0x1A;
 
 [[noreturn]] void Fail(int err, bool writing, const char* verb, const std::string& name) {
-  throw RunError(ErrorCodeFromErrno(err, writing), Where(verb, name));
+  throw RunError(ErrorCodeFromErrno(err, writing), Where(verb, name)).WithSystemError(err);
 }
 
 // Closes the descriptor on every way out.
