@@ -162,15 +162,26 @@ void NightKeeper::RecordDay() {
 
 void NightKeeper::Begin(Way way) {
   if (!LookAll()) return;
-  // Night 0 at the start is the older file of a run that was stopped
-  // before its nights moved up: they move now.
-  if (kept_[0].kind == FolderEntry::kFile) Complete(/*repair=*/true);
-  if (stopped_) return;
+  const std::string& file = folder_.file_name();
   const std::optional<std::string> nights_file = folder_.ReadSmallFile(kNightsFile);
   older_day_ = nights_file ? DayOf(*nights_file, Upper(LastPart(dos_name_))).value_or("") : "";
+  if (kept_[0].kind == FolderEntry::kFile) {
+    // Night 0 at the start is the older file of a run that was stopped
+    // before its nights moved up.  While it is still the file itself, that
+    // run never wrote its own: it is tonight's older file, kept as it would
+    // be now.  Otherwise the nights move up now.
+    if (kept_[0].SameFileAs(folder_.Look(file))) {
+      pending_ = true;
+      left_by_stopped_run_ = older_day_ == day_;
+      RemoveBeyond(nights_);
+      if (!stopped_ && older_day_ != day_) RecordDay();
+      return;
+    }
+    Complete(/*repair=*/true);
+    if (stopped_) return;
+  }
   RemoveBeyond(nights_);
   if (stopped_ || older_day_ == day_) return;
-  const std::string& file = folder_.file_name();
   if (folder_.Look(file).kind == FolderEntry::kFile) {
     int err = way == Way::kLink ? folder_.Link(file, Name(0)) : folder_.Rename(file, Name(0));
     if (way == Way::kLink && NoHardLinks(err)) err = folder_.Rename(file, Name(0));
@@ -192,7 +203,7 @@ void NightKeeper::Finish(bool older_damaged) {
     }
     return;
   }
-  Complete(/*repair=*/false);
+  Complete(/*repair=*/left_by_stopped_run_);
 }
 
 void NightKeeper::Complete(bool repair) {

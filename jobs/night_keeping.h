@@ -98,6 +98,7 @@ class NightKeeper {
   std::vector<FolderEntry> kept_;  // by night, 0 to kMostNights
   std::string older_day_;          // the day NIGHTS.DAT held for the file
   bool pending_ = false;           // night 0 was made by Begin
+  bool left_by_stopped_run_ = false;
   bool stopped_ = false;
   std::vector<std::string> report_;
   std::vector<Problem> problems_;
