@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -269,6 +270,65 @@ TEST(FailedWorkE2eTest, EachUndoneJobGivesItsLineAndStatus73) {
         EXPECT_TRUE(std::filesystem::is_regular_file(tree.Path(archive))) << archive;
       }
     }
+  }
+}
+
+// A Back.log that cannot take a report (a file-size limit, a full disk, a
+// failing disk): each report lost gets its line, Back.log stays byte for
+// byte as it was, the archives are still written, and the run ends with
+// the write error instead of 0.
+TEST(FailedWorkE2eTest, AReportThatBackLogCannotTakeIsNeverLostInSilence) {
+  const bool have_strace = std::filesystem::exists("/usr/bin/strace");
+  struct Case {
+    const char* what;
+    const char* cause;
+    bool traced;
+  };
+  const Case cases[] = {
+      {"file-size limit", "File too large", false},
+      {"disk full", "No space left on device", true},
+      {"input/output error", "Input/output error", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.traced && !have_strace) {
+      ADD_FAILURE() << "needs strace (package strace)";
+      continue;
+    }
+    SampleTree tree;
+    std::string earlier;
+    while (earlier.size() < 64 * 1024) earlier += "  Adding: OLDER.DAT (10 bytes)\r\n";
+    tree.Write("Back.log", earlier);
+    const std::vector<std::string> args = {"-BK", "BULL1", "C:\\RG\\"};
+    RunResult run;
+    if (!c.traced) {
+      std::vector<std::string> limited = {"--fsize=" + std::to_string(earlier.size() + 10),
+                                          VESTRAN_BIN};
+      limited.insert(limited.end(), args.begin(), args.end());
+      run = tree.Run("/usr/bin/prlimit", limited);
+    } else {
+      const std::string error = std::string(c.cause) == "Input/output error" ? "EIO" : "ENOSPC";
+      const char* asan = std::getenv("ASAN_OPTIONS");
+      std::vector<std::string> traced = {"-qq",      "-f",
+                                         "-o",       "/dev/null",
+                                         "-P",       tree.Path("Back.log"),
+                                         "-e",       "trace=write,pwrite64",
+                                         "-e",       "inject=write,pwrite64:error=" + error,
+                                         VESTRAN_BIN};
+      traced.insert(traced.end(), args.begin(), args.end());
+      run = tree.Run("/usr/bin/strace", traced,
+                     {{"ASAN_OPTIONS", std::string(asan ? asan : "") + ":detect_leaks=0"}});
+    }
+    EXPECT_EQ(run.status, 101) << run.err;
+    std::string expected;
+    for (const char* archive : kArchives) {
+      expected += std::string("vestran: report of ") + archive +
+                  " not written: " + tree.Path("Back.log") +
+                  ": error 101 at write Back.log: " + c.cause + "; Back.log left as it was\n";
+      EXPECT_TRUE(std::filesystem::is_regular_file(tree.Path(archive))) << archive;
+    }
+    EXPECT_EQ(run.err, expected);
+    EXPECT_TRUE(SameBytes(tree.Read("Back.log"), earlier));
   }
 }
 
