@@ -19,6 +19,7 @@
 #include "bbsdata/user_record.h"
 #include "bulletins/quote.h"
 #include "core/bulletin.h"
+#include "jobs/night_keeping.h"
 #include "platform/cp437.h"
 #include "platform/dos_path.h"
 #include "platform/error.h"
@@ -926,6 +927,36 @@ void CheckBonus(RunContext& ctx, Checker& check, const ConfigRecord* config) {
   }
 }
 
+// The earlier nights kept of `dos_name` (jobs/night_keeping.h), found
+// whether or not VESTRAN_KEEP_NIGHTS asks for them tonight, and a kept name
+// that holds what a run leaves alone.
+void NoteKeptNights(RunContext& ctx, Checker& check, const std::string& dos_name) {
+  std::unique_ptr<NightFolder> folder = ctx.fs().OpenNightFolder(dos_name);
+  if (!folder) return;
+  std::vector<std::string> kept;
+  for (int night = 0; night <= kMostNights; ++night) {
+    const std::string name = KeptNightName(dos_name, night);
+    const FolderEntry entry = folder->Look(name);
+    if (entry.kind == FolderEntry::kOther) {
+      check.AddNote(name, folder->PathOf(name),
+                    entry.what + " stands where a night of " + dos_name +
+                        " is kept: no night of it is kept until it goes");
+    } else if (entry.kind == FolderEntry::kFile && night > 0) {
+      kept.push_back(name);
+    }
+  }
+  const int nights = NightsToKeep(ctx.platform.env.Get(kKeepNightsVariable)).nights;
+  if (kept.empty() && nights == 0) return;
+  std::string text =
+      kept.empty() ? std::string("no earlier night kept yet")
+                   : std::to_string(kept.size()) +
+                         (kept.size() == 1 ? " earlier night kept: " : " earlier nights kept: ") +
+                         kept.front() + (kept.size() > 1 ? " to " + kept.back() : "");
+  text += nights == 0 ? "; VESTRAN_KEEP_NIGHTS is not set, so no more are kept"
+                      : "; " + std::string(kKeepNightsVariable) + "=" + std::to_string(nights);
+  check.AddNote(dos_name, folder->PathOf(folder->file_name()), text);
+}
+
 void CheckRanking(RunContext& ctx, Checker& check, const ConfigRecord* config) {
   RankTable table;
   // It names the user file that the ranking rewrites.
@@ -942,6 +973,7 @@ void CheckRanking(RunContext& ctx, Checker& check, const ConfigRecord* config) {
   check.TrustedFile("Users.Bak", WhenMissing::kMade).changes_directory = true;
   check.TrustedFile("KEB.DAT", WhenMissing::kNotNeeded).changes_directory = true;
   check.Program();
+  NoteKeptNights(ctx, check, "Users.Bak");
 }
 
 void CheckBackup(RunContext& ctx, Checker& check, const ConfigRecord* config) {
@@ -962,6 +994,9 @@ void CheckBackup(RunContext& ctx, Checker& check, const ConfigRecord* config) {
   Need& report = check.TrustedFile("Back.log", WhenMissing::kMade);
   report.read = report.write = true;
   check.Program();
+  for (const char* archive : {"KORVDATA.ZAR", "KORVLOGS.ZAR", "KORVMSGS.ZAR"}) {
+    NoteKeptNights(ctx, check, archive);
+  }
 }
 
 void CheckBirthdays(RunContext& ctx, Checker& check, const ConfigRecord* config) {

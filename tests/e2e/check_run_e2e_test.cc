@@ -387,6 +387,40 @@ TEST(CheckRunE2eTest, TheNotesOfA1xNightAfterTheDayChange) {
   EXPECT_NE(night.err.find("no one was rewarded"), std::string::npos) << night.err;
 }
 
+// The kept nights the check finds are noted, with the setting, and a kept
+// name that holds a directory is named; none of it changes the status.
+TEST(CheckRunE2eTest, TheKeptNightsAreNoted) {
+  Tree tree;
+  WriteSampleTree(tree, kToday);
+  tree.Write("KORVDATA.ZAR", "tonight");
+  tree.Write("KORVDATA.Z01", "last night");
+  tree.Write("KORVDATA.Z02", "the night before");
+  tree.Write("USERS.B01", "last night's copy");
+  tree.MakeDir("KORVMSGS.Z01");
+
+  RunResult run = tree.RunVestran(CheckArgs(), {{"VESTRAN_KEEP_NIGHTS", "2"}});
+
+  EXPECT_EQ(run.status, 0) << run.out;
+  const std::vector<std::string> notes = NoteLines(run.out);
+  ASSERT_EQ(notes.size(), 5u) << run.out;
+  const std::vector<std::pair<std::string, std::string>> expected = {
+      {"Users.Bak", "1 earlier night kept: USERS.B01; VESTRAN_KEEP_NIGHTS=2"},
+      {"KORVDATA.ZAR",
+       "2 earlier nights kept: KORVDATA.Z01 to KORVDATA.Z02; VESTRAN_KEEP_NIGHTS=2"},
+      {"KORVLOGS.ZAR", "no earlier night kept yet; VESTRAN_KEEP_NIGHTS=2"},
+      {"KORVMSGS.Z01",
+       "a directory stands where a night of KORVMSGS.ZAR is kept: no night of it is kept until it "
+       "goes"},
+      {"KORVMSGS.ZAR", "no earlier night kept yet; VESTRAN_KEEP_NIGHTS=2"},
+  };
+  for (size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_TRUE(notes[i].starts_with("note  " + expected[i].first + " ")) << notes[i];
+    EXPECT_NE(notes[i].find(" " + tree.Path(expected[i].first) + " "), std::string::npos)
+        << notes[i];
+    EXPECT_TRUE(notes[i].ends_with("  " + expected[i].second)) << notes[i];
+  }
+}
+
 // What the check fails for the release, the run refuses (65) before it
 // touches anything.
 TEST(CheckRunE2eTest, WhatTheCheckFailsForTheReleaseTheRunRefuses) {
