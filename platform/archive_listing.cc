@@ -44,7 +44,7 @@ bool CheckEntry(const PatternDirectory& dir, const std::string& name, ListedFile
         WalkTrustedFrom(dir.fd, dir.path, {name}, LastLink::kFollow, NameCase::kExact, dir.held);
     if (target.refused()) {
       // The link itself, or one it leads to.
-      left_out = LeftOutEntry{LeftOutEntry::Reason::kLinkOfAnotherOwner, name, file.host,
+      left_out = LeftOutEntry{LeftOutEntry::Reason::kLinkOfAnotherOwner, name, file.host(),
                               "a symbolic link owned by " + OwnerText(target.st.st_uid), false};
       return false;
     }
@@ -54,7 +54,7 @@ bool CheckEntry(const PatternDirectory& dir, const std::string& name, ListedFile
     file.target_name = target.name;
   }
   if (!S_ISREG(st.st_mode)) return false;
-  file.st = st;
+  file.st = ListedStatus(st);
   return true;
 }
 
@@ -140,9 +140,9 @@ std::vector<ListedFile> MatchingFiles(const PatternDirectory& dir, const std::st
   for (const std::string& name : matching) {
     ListedFile file;
     file.name = name;
-    file.host = dir.host + "/" + name;
+    file.dir_host = &dir.host;
     if (!DosCanHold(name)) {
-      left_out.push_back({LeftOutEntry::Reason::kNameDosCannotHold, name, file.host,
+      left_out.push_back({LeftOutEntry::Reason::kNameDosCannotHold, name, file.host(),
                           "a name that DOS cannot hold", false});
       continue;
     }
@@ -176,7 +176,7 @@ LeftOutEntry ChangedWhileRead(const ListedFile& file, LeftOutEntry::Reason reaso
                                                       : nullptr;
     if (kind != nullptr) cause += std::string(" (now ") + kind + ")";
   }
-  return {reason, file.name, file.host, cause, false};
+  return {reason, file.name, file.host(), cause, false};
 }
 
 int OpenChecked(const PatternDirectory& dir, const ListedFile& file,
@@ -194,7 +194,7 @@ int OpenChecked(const PatternDirectory& dir, const ListedFile& file,
       return -1;
     }
     if (S_ISLNK(link.st_mode) && !LinkIsTrusted(link, dir.st)) {
-      changed = LeftOutEntry{Reason::kLinkOfAnotherOwner, file.name, file.host,
+      changed = LeftOutEntry{Reason::kLinkOfAnotherOwner, file.name, file.host(),
                              "a symbolic link owned by " + OwnerText(link.st_uid), false};
       return -1;
     }

@@ -46,15 +46,37 @@ struct PatternDirectory {
 };
 
 // A file of the pattern, as the listing found it.
+// What the backup keeps of a file's status, under the names of struct
+// stat's fields: a folder may hold a million files.
+struct ListedStatus {
+  ListedStatus() = default;
+  explicit ListedStatus(const struct stat& st)
+      : st_dev(st.st_dev),
+        st_ino(st.st_ino),
+        st_size(st.st_size),
+        st_mtim(st.st_mtim),
+        st_mode(st.st_mode) {}
+  dev_t st_dev = 0;
+  ino_t st_ino = 0;
+  off_t st_size = 0;
+  struct timespec st_mtim {};  // st_mtime reads its seconds, as with struct stat
+  mode_t st_mode = 0;
+};
+
 struct ListedFile {
   std::string name;
-  std::string host;
+  // The Linux path of the pattern's directory (PatternDirectory::host),
+  // which outlives the file.
+  const std::string* dir_host = nullptr;
   bool via_link = false;  // a symbolic link that may be followed
   // via_link: the directory the link led to, open, and the file's name in
   // it.
   std::shared_ptr<const UniqueFd> target_dir;
   std::string target_name;
-  struct stat st;  // the file's, as the listing found it
+  ListedStatus st;  // the file's, as the listing found it
+
+  // The file's Linux path, for the lines that name it.
+  std::string host() const { return dir_host == nullptr ? name : *dir_host + "/" + name; }
 };
 
 // Whether DOS could hold the name of a file or of an archive entry: no
