@@ -120,6 +120,9 @@ std::string Style() {
                     ":root{--c:min(" +
                     cell + ", calc(100cqi / " + columns +
                     "))}}\n"
+                    // The grey is the root's own: the body, a container, gives the
+                    // page no background of its own.
+                    "html{background:#202020}\n"
                     "body{background:#202020;color:#AAAAAA;margin:" +
                     margin + ";font-family:sans-serif}\n";
   auto line_box = [&](double rows, double font) {
