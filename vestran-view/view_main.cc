@@ -102,7 +102,10 @@ struct Options {
 
 // A line on standard error and exit status 1, as every way out that fails.
 struct Failure {
-  std::string message;  // UTF-8, without the program's name and line end
+  std::string message;  // UTF-8, without the line end
+  // Whether the program's name goes first; a run-time error report, as
+  // vestran writes it, stands alone.
+  bool named = true;
 };
 
 // The run-time error report of a failed file operation and the line after
@@ -114,7 +117,7 @@ Failure ReportOf(const vestran::RunError& e, vestran::FileSystem& fs) {
   } catch (const vestran::RunError&) {
     // The report alone, then.
   }
-  return {message};
+  return {message, false};
 }
 
 // A bulletin file, open for reading.
@@ -512,15 +515,13 @@ int View(const std::vector<std::string>& args, vestran::Streams& streams) {
   std::optional<vestran::CallerDetails> caller;
   vestran::PageHeading heading;
   try {
+    const std::optional<std::string> bbs = options.html ? PageBbs(options, fs) : std::nullopt;
     if (options.user) {
       caller = FindUser(options.user->first, options.user->second, fs);
       // On the page, no code stands as written: one caller's page.
       caller->others_as_dash = options.html;
     }
-    if (options.html) {
-      if (const std::optional<std::string> bbs = PageBbs(options, fs))
-        heading.bbs_name = BbsName(*bbs, fs);
-    }
+    if (bbs) heading.bbs_name = BbsName(*bbs, fs);
   } catch (const vestran::RunError& e) {
     throw ReportOf(e, fs);
   }
@@ -545,7 +546,7 @@ int main(int argc, char** argv) {
   try {
     return View(std::vector<std::string>(argv + 1, argv + argc), streams);
   } catch (const Failure& e) {
-    streams.WriteError(std::string(kProgram) + ": " + e.message + "\n");
+    streams.WriteError((e.named ? std::string(kProgram) + ": " : std::string()) + e.message + "\n");
   } catch (const std::bad_alloc&) {
     streams.WriteError(std::string(kProgram) + ": out of memory\n");
   }
