@@ -1,7 +1,10 @@
 // vestran-view's reading of a bulletin file (and of a caller's name from
 // the user file): whatever the bytes, the rows stay 80 cells wide, the text
 // sent to a terminal holds no escape but the renderer's own colour codes,
-// and the web page holds only the page's own markup.
+// and the web page, whose BBS name and file name come from the input too,
+// is valid UTF-8 and holds only the page's own markup.  The page is made
+// as the program makes it, the file read in blocks of a size the input
+// picks, with the screens of a caller's codes left out or filled.
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
@@ -73,14 +76,31 @@ bool OnlyOwnMarkup(const std::string& page) {
       "<head>",
       "</head>",
       "<meta charset=\"utf-8\">",
+      "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">",
       "</title>",
       "</style>",
       "</body>",
+      "</header>",
+      "</h1>",
+      "<p class=\"made\">",
+      "</p>",
+      "<ul>",
+      "</ul>",
+      "<li>",
+      "<a href=\"#bulletin-1\">",
+      "</li>",
+      "</a>",
+      "<section id=\"bulletin-1\">",
+      "</section>",
+      "<h2>",
+      "</h2>",
+      "<p class=\"note\">",
       "<pre class=\"screen\">",
       "</pre>",
       "</span>",
       "<span class=\"pause\" title=\"the display waits for a key here\">"};
-  static const char* const kOnce[] = {"<html>", "<title>", "<style>", "<body>"};
+  static const char* const kOnce[] = {"<html lang=\"en\">", "<title>", "<style>", "<body>",
+                                      "<header>",           "<h1>"};
   size_t once = 0;
   for (size_t at = page.find('<'); at != std::string::npos; at = page.find('<', at + 1)) {
     auto opens = [&](const char* tag) { return page.compare(at, std::strlen(tag), tag) == 0; };
@@ -102,6 +122,29 @@ bool OnlyOwnMarkup(const std::string& page) {
   }
   return once == std::size(kOnce);
 }
+
+// A file in memory, read in blocks of `block` bytes.
+class Blocks : public vestran::ByteSource {
+ public:
+  Blocks(const std::string& bytes, size_t block) : bytes_(bytes), block_(block) {}
+  size_t Read(char* buf, size_t n) override {
+    const size_t got = std::min({n, block_, bytes_.size() - at_});
+    std::memcpy(buf, bytes_.data() + at_, got);
+    at_ += got;
+    return got;
+  }
+
+ private:
+  const std::string& bytes_;
+  size_t block_;
+  size_t at_ = 0;
+};
+
+class Collect : public vestran::PageOutput {
+ public:
+  void Write(std::string_view bytes) override { text.append(bytes); }
+  std::string text;
+};
 
 }  // namespace
 
@@ -135,9 +178,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Check(ValidUtf8(coloured), "coloured text is UTF-8");
   Check(OnlyColourCodes(coloured), "coloured text sends only colour codes");
 
-  const std::string page =
-      vestran::RenderViewHtml(events, vestran::Cp437ToUtf8(bulletin.substr(0, 40), true));
-  Check(ValidUtf8(page), "the page is UTF-8");
-  Check(OnlyOwnMarkup(page), "the page holds only its own markup");
+  // The page: the BBS's name and the file's name from the first bytes,
+  // the file read in blocks of 1 to 16 bytes, as the program reads it.
+  const std::string name = bulletin.substr(0, 40);
+  const size_t block = bulletin.empty() ? 1 : 1 + static_cast<unsigned char>(bulletin[0]) % 16;
+  Collect out;
+  {
+    vestran::HtmlPage page(out, {name, vestran::MadeText(0), {vestran::BulletinName(name)}});
+    Blocks text(bulletin, block), scout(bulletin, block);
+    page.BeginBulletin();
+    vestran::WriteBulletin(page, text, scout, with_caller ? &caller : nullptr);
+    page.EndBulletin();
+    page.Finish();
+  }
+  Check(ValidUtf8(out.text), "the page is UTF-8");
+  Check(OnlyOwnMarkup(out.text), "the page holds only its own markup");
+  // Without a caller, no caller's code reaches a screen of the page.
+  if (!with_caller) {
+    for (size_t at = out.text.find("<pre"); at != std::string::npos;
+         at = out.text.find("<pre", at + 1)) {
+      const std::string screen = out.text.substr(at, out.text.find("</pre>", at) - at);
+      for (const char* code : {"%RN", "%SL", "%CR", "%EX", "%ED", "%TC", "%LC", "%DL", "%DK"}) {
+        Check(screen.find(code) == std::string::npos, "a screen of a caller's codes left out");
+      }
+    }
+  }
   return 0;
 }

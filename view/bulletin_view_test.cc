@@ -96,12 +96,71 @@ TEST(BulletinViewTest, ShowsEveryCodeAsACallersTerminalDoes) {
   }
 }
 
+struct Collect : ViewSink {
+  void Event(const ViewEvent& event) override { events.push_back(event); }
+  void CallerCode() override { ++caller_codes; }
+  std::vector<ViewEvent> events;
+  int caller_codes = 0;
+};
+
+// The file comes in blocks of any size: a code, a CR LF or a 0x1A cut
+// between two blocks is read as if it were whole.
+TEST(BulletinViewTest, BlocksCutAnywhereGiveTheSameLines) {
+  const CallerDetails caller{"JOE", "30", "-5"};
+  std::vector<std::string> bulletins;
+  for (const Case& c : kCases) bulletins.push_back(c.bulletin);
+  bulletins.push_back("%%CL||12%|%PA\r\r\n\n%RN%C%SL|1|2|12x%\x1A");
+  bulletins.push_back(std::string(79, '.') + "%RN\r\n%P\r\nA");
+  for (const std::string& bulletin : bulletins) {
+    for (const CallerDetails* details : {static_cast<const CallerDetails*>(nullptr), &caller}) {
+      const std::vector<ViewEvent> whole = InterpretBulletin(bulletin, details);
+      for (size_t cut = 0; cut <= bulletin.size(); ++cut) {
+        Collect sink;
+        BulletinInterpreter interpreter(sink, details);
+        interpreter.Feed(std::string_view(bulletin).substr(0, cut));
+        interpreter.Feed(std::string_view(bulletin).substr(cut));
+        interpreter.Finish();
+        EXPECT_EQ(sink.events, whole) << "cut at " << cut << " of " << bulletin;
+      }
+      Collect sink;
+      BulletinInterpreter interpreter(sink, details);
+      for (char ch : bulletin) interpreter.Feed(std::string_view(&ch, 1));
+      interpreter.Finish();
+      EXPECT_EQ(sink.events, whole) << "a byte at a time: " << bulletin;
+    }
+  }
+}
+
+// Each whole caller code is told, filled or not; a code cut by a line end,
+// in small letters or of another name is none.
+TEST(BulletinViewTest, TellsTheCallersCodes) {
+  const CallerDetails caller{"JOE", "30", "-5", /*others_as_dash=*/true};
+  struct {
+    std::string bulletin;
+    int codes;
+  } cases[] = {
+      {"%RN %SL %EX %ED %TC %LC %DL %DK %CR", 9},
+      {"%R\r\nN %rn %XX %CL %PA |12", 0},
+      {"%%RN%", 1},
+  };
+  for (const auto& c : cases) {
+    for (const CallerDetails* details : {static_cast<const CallerDetails*>(nullptr), &caller}) {
+      Collect sink;
+      BulletinInterpreter interpreter(sink, details);
+      interpreter.Feed(c.bulletin);
+      interpreter.Finish();
+      EXPECT_EQ(sink.caller_codes, c.codes) << c.bulletin;
+    }
+  }
+}
+
 TEST(BulletinViewTest, ACallersDetailsFillTheirCodesInTheCurrentColours) {
   const CallerDetails caller{"JOE \x81", "30", "-5"};
   struct {
     const char* name;
     std::string bulletin;
     std::string shown;
+    bool others_as_dash = false;
   } cases[] = {
       {"name, level and credits", "|14%RN|07 %SL %CR",
        "\x1b[0;93;40mJOE \xC3\xBC\x1b[0;37;40m 30 -5" + kReset + "\n"},
@@ -109,11 +168,14 @@ TEST(BulletinViewTest, ACallersDetailsFillTheirCodesInTheCurrentColours) {
        kGrey + "%EX %ED %TC %LC %DL %DK" + kReset + "\n"},
       {"a code split by a line end stays text", "%R\r\nN",
        kGrey + "%R" + kReset + "\n" + kGrey + "N" + kReset + "\n"},
+      {"on the page the other codes show as -", "%EX %ED", kGrey + "- -" + kReset + "\n", true},
       {"a filled code wraps at column 80", std::string(78, '.') + "%RN",
        kGrey + std::string(78, '.') + "JO" + kReset + "\n" + kGrey + "E \xC3\xBC" + kReset + "\n"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(RenderViewText(InterpretBulletin(c.bulletin, &caller), true), c.shown) << c.name;
+    CallerDetails details = caller;
+    details.others_as_dash = c.others_as_dash;
+    EXPECT_EQ(RenderViewText(InterpretBulletin(c.bulletin, &details), true), c.shown) << c.name;
   }
 }
 

@@ -165,7 +165,7 @@ TEST(ViewOutputsTest, TheTerminalThePlainTextAndThePageShowTheSameRows) {
     const std::vector<ViewEvent> events = InterpretBulletin(c.bulletin);
     EXPECT_EQ(TerminalRows(RenderViewText(events, true, true)), c.rows) << c.name;
     EXPECT_EQ(PlainRows(RenderViewText(events, false)), c.rows) << c.name;
-    EXPECT_EQ(PageRows(RenderViewHtml(events, "t")), c.rows) << c.name;
+    EXPECT_EQ(PageRows(RenderViewHtml(events, {"", "t", {"T"}})), c.rows) << c.name;
   }
 }
 

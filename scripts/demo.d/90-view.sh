@@ -7,11 +7,10 @@
 VESTRAN_VIEW=$ROOT/build/vestran-view
 view_jobs=$(nproc 2>/dev/null || echo 2)
 if cmake --build build -j"$view_jobs" --target vestran-view >>build/run-demo.log 2>&1; then
-  view_bulletin=$(host_path 'C:\RG\TEXT\BULL1.ASC')
   section "vestran-view --no-pause C:\\RG\\TEXT\\BULL1.ASC (as a caller's ANSI terminal shows it)"
-  "$VESTRAN_VIEW" --no-pause "$view_bulletin" || echo "(vestran-view failed)"
-  section "vestran-view --html C:\\RG\\TEXT\\BULL1.ASC > demo/bulletins.html"
-  if "$VESTRAN_VIEW" --html "$view_bulletin" >"$DEMO_DIR/bulletins.html"; then
+  VESTRAN_DRIVE_C=$DRIVE_DIR "$VESTRAN_VIEW" --no-pause 'C:\RG\TEXT\BULL1.ASC' || echo "(vestran-view failed)"
+  section "vestran-view --html --bbs C:\\RG\\ --output demo/bulletins.html C:\\RG\\TEXT\\BULL1.ASC"
+  if VESTRAN_DRIVE_C=$DRIVE_DIR "$VESTRAN_VIEW" --html --bbs "$BBS_DIR" --output "$DEMO_DIR/bulletins.html" 'C:\RG\TEXT\BULL1.ASC'; then
     echo "The bulletins as a web page: $DEMO_DIR/bulletins.html"
   else
     echo "(vestran-view failed)"

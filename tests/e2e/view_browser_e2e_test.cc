@@ -17,6 +17,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -282,32 +283,73 @@ size_t Characters(const std::string& utf8) {
   return count;
 }
 
-// Where the screens of a page stand, and the window that shows them all.
+// Where the parts of a page stand in a window `width` pixels wide: the
+// heading, then each bulletin's name, its screens and its notes, every
+// height a number of cells (view/html_page.h).  In a window narrower than
+// a screen and its margins the cell is what is left of the width, an 80th.
 struct Layout {
-  std::vector<int> tops;  // of each screen block
+  double cell = kHtmlCellWidth;
+  std::vector<double> tops;  // of each screen block
+  std::vector<size_t> rows;  // of each screen block
   int width = 0;
   int height = 0;
 
-  explicit Layout(const std::vector<size_t>& rows_per_screen) {
-    int y = kHtmlPageMargin;
-    for (size_t rows : rows_per_screen) {
-      tops.push_back(y);
-      y += static_cast<int>(rows) * kHtmlRowHeight + kHtmlScreenGap;
+  Layout(const std::string& page, int window_width) : width(window_width) {
+    cell =
+        std::min<double>(kHtmlCellWidth, (window_width - 2.0 * kHtmlPageMargin) / kScreenColumns);
+    const double row = cell * kHtmlRowHeight / kHtmlCellWidth;
+    const double gap = cell * kHtmlScreenGap / kHtmlCellWidth;
+    size_t bulletins = 0;
+    for (size_t at = page.find("<li>"); at != std::string::npos; at = page.find("<li>", at + 1)) {
+      ++bulletins;
     }
-    width = 2 * kHtmlPageMargin + kScreenColumns * kHtmlCellWidth;
-    height = y - kHtmlScreenGap + kHtmlPageMargin;
+    double y = kHtmlPageMargin +
+               (kHtmlNameRows + kHtmlMadeRows + kHtmlListEntryRows * bulletins) * row + gap;
+    const auto screens = ScreensOfPage(page);
+    size_t screen = 0;
+    // The parts in the order they stand.
+    for (size_t at = page.find("</header>"); at != std::string::npos;) {
+      const size_t section = page.find("<section ", at);
+      const size_t block = page.find("<pre class=\"screen\">", at);
+      const size_t note = page.find("<p class=\"note\">", at);
+      const size_t next = std::min({section, block, note});
+      if (next == std::string::npos) break;
+      if (next == section) {
+        y += kHtmlBulletinNameRows * row;
+      } else if (next == note) {
+        y += kHtmlNoteRows * row + gap;
+      } else {
+        tops.push_back(y);
+        rows.push_back(screens.at(screen).size());
+        y += static_cast<double>(rows.back()) * row + gap;
+        ++screen;
+      }
+      at = next + 1;
+    }
+    height = static_cast<int>(y - gap + kHtmlPageMargin + 0.5);
   }
+  double Row() const { return cell * kHtmlRowHeight / kHtmlCellWidth; }
   // The middle of a cell: the pixel farthest from any neighbour's glyph.
-  int X(int column) const { return kHtmlPageMargin + column * kHtmlCellWidth + kHtmlCellWidth / 2; }
+  int X(int column) const { return static_cast<int>(kHtmlPageMargin + (column + 0.5) * cell); }
   int Y(size_t screen, int row) const {
-    return tops.at(screen) + row * kHtmlRowHeight + kHtmlRowHeight / 2;
+    return static_cast<int>(tops.at(screen) + (row + 0.5) * Row());
   }
-  // Just past a screen's right edge, and halfway down the gap below it.
-  int RightOfScreen() const { return kHtmlPageMargin + kScreenColumns * kHtmlCellWidth + 4; }
-  int BelowScreen(size_t screen, size_t rows) const {
-    return tops.at(screen) + static_cast<int>(rows) * kHtmlRowHeight + kHtmlScreenGap / 2;
+  // The last pixel column of a screen, and just past its right edge.
+  int LastPixelOfScreen() const {
+    return static_cast<int>(kHtmlPageMargin + kScreenColumns * cell - 0.5);
+  }
+  int RightOfScreen() const {
+    return static_cast<int>(kHtmlPageMargin + kScreenColumns * cell + 4);
+  }
+  // Halfway down the gap below a screen.
+  int BelowScreen(size_t screen) const {
+    return static_cast<int>(tops.at(screen) + static_cast<double>(rows.at(screen)) * Row() +
+                            cell * kHtmlScreenGap / kHtmlCellWidth / 2);
   }
 };
+
+// The width of the window that shows a screen at its full size.
+constexpr int kFullWidth = 2 * kHtmlPageMargin + kScreenColumns * kHtmlCellWidth;
 
 std::string PagePath(const Tree& tree) { return tree.work() + "/page.html"; }
 
@@ -315,7 +357,7 @@ std::string PagePath(const Tree& tree) { return tree.work() + "/page.html"; }
 void WritePage(Tree& tree, const std::vector<std::string>& args) {
   std::vector<std::string> view_args = {"--html"};
   view_args.insert(view_args.end(), args.begin(), args.end());
-  const RunResult view = tree.Run(VESTRAN_VIEW_BIN, view_args);
+  const RunResult view = tree.Run(VESTRAN_VIEW_BIN, view_args, {{"SOURCE_DATE_EPOCH", "0"}});
   ASSERT_EQ(view.status, 0) << view.err;
   ASSERT_EQ(view.err, "");
   tree.Write("page.html", view.out);
@@ -326,53 +368,121 @@ void WritePage(Tree& tree, const std::vector<std::string>& args) {
   GTEST_SKIP() << "no chromium program on PATH: install Debian's chromium package (and " \
                   "fonts-dejavu-core) with ./scripts/install-deps to run the browser tests"
 
-// The demo's bulletin, made as the demo makes it: the sample BBS and a run
-// with every job switch.  It sets no background, so every blank cell is the
-// page's black, and the screens stand apart on the page's grey.
-TEST(ViewBrowserE2eTest, TheDemosBulletinShowsItsScreensOnBlack) {
-  const std::string chromium = FindChromium();
-  SKIP_WITHOUT_CHROMIUM(chromium);
-  Tree tree;
-  WriteSampleTree(tree, std::chrono::year_month_day(std::chrono::year(1994) / 8 / 14));
-  const RunResult run =
-      tree.RunVestran({"-L", "-S", "-Q", "-I", "-R", "-M", "-BK", "-B", "-F", "BULL1", "C:\\RG\\"});
-  ASSERT_EQ(run.status, 0) << run.err;
-  ASSERT_NO_FATAL_FAILURE(WritePage(tree, {tree.Path("C:\\RG\\TEXT\\BULL1.ASC")}));
-
-  const auto screens = ScreensOfPage(tree.Read("page.html"));
-  // The bulletin holds several parts, each cleared before and ended by a pause.
-  ASSERT_GE(screens.size(), 3u);
-  std::vector<size_t> rows_per_screen;
-  for (const auto& rows : screens) rows_per_screen.push_back(rows.size());
-  const Layout layout(rows_per_screen);
-  const std::optional<Picture> picture =
-      Screenshot(tree, chromium, PagePath(tree), layout.width, layout.height);
-  ASSERT_TRUE(picture);
-
-  EXPECT_EQ(picture->Colour(kHtmlPageMargin / 2, kHtmlPageMargin / 2), kBody);
+// Checks the blank cells of every screen of the page: a row shorter than
+// the screen leaves its last cell black, the blank after a pause mark's
+// "───" is black, the page's grey is right after the 80th column, which is
+// inside the window, and below each screen.  The demo's bulletins set no
+// background, so every blank cell is the page's black.
+void CheckBlankCells(const std::string& page, const Layout& layout, const Picture& picture) {
+  const auto screens = ScreensOfPage(page);
+  ASSERT_EQ(screens.size(), layout.tops.size());
+  ASSERT_LT(layout.RightOfScreen(), layout.width) << "the screens do not fit the window";
+  EXPECT_EQ(picture.Colour(kHtmlPageMargin / 2, kHtmlPageMargin / 2), kBody);
   for (size_t s = 0; s < screens.size(); ++s) {
     int pauses = 0;
     for (size_t r = 0; r < screens[s].size(); ++r) {
       const std::string& text = screens[s][r];
       const int row = static_cast<int>(r);
-      const std::string where = "screen " + std::to_string(s) + " row " + std::to_string(r);
-      // A row shorter than the screen leaves its last cell blank.
+      const std::string where = "screen " + std::to_string(s) + " row " + std::to_string(r) +
+                                " at " + std::to_string(layout.width) + " pixels";
       if (Characters(text) < kScreenColumns) {
-        EXPECT_EQ(picture->Colour(layout.X(kScreenColumns - 1), layout.Y(s, row)), kBlack)
+        EXPECT_EQ(picture.Colour(layout.X(kScreenColumns - 1), layout.Y(s, row)), kBlack)
             << where << ": " << text;
+        EXPECT_EQ(picture.Colour(layout.LastPixelOfScreen(), layout.Y(s, row)), kBlack)
+            << where << ": the 80th column's right edge";
       }
-      // The blank after the pause mark's "───".
       if (text.rfind("\xE2\x94\x80\xE2\x94\x80\xE2\x94\x80 pause ", 0) == 0) {
         ++pauses;
-        EXPECT_EQ(picture->Colour(layout.X(3), layout.Y(s, row)), kBlack) << where;
+        EXPECT_EQ(picture.Colour(layout.X(3), layout.Y(s, row)), kBlack) << where;
       }
-      // The screen is 80 cells wide: the page's grey right after them.
-      EXPECT_EQ(picture->Colour(layout.RightOfScreen(), layout.Y(s, row)), kBody) << where;
+      EXPECT_EQ(picture.Colour(layout.RightOfScreen(), layout.Y(s, row)), kBody) << where;
     }
     EXPECT_EQ(pauses, 1) << "screen " << s;
-    EXPECT_EQ(picture->Colour(layout.X(0), layout.BelowScreen(s, screens[s].size())), kBody)
-        << "below screen " << s;
+    EXPECT_EQ(picture.Colour(layout.X(0), layout.BelowScreen(s)), kBody) << "below screen " << s;
   }
+}
+
+// A BBS tree with the demo's bulletins: the sample BBS, a run with every
+// job switch writing BULL1, then one of the bulletins alone writing BULL2.
+void WriteDemoBulletins(Tree& tree) {
+  WriteSampleTree(tree, std::chrono::year_month_day(std::chrono::year(1994) / 8 / 14));
+  const RunResult run =
+      tree.RunVestran({"-L", "-S", "-Q", "-I", "-R", "-M", "-BK", "-B", "-F", "BULL1", "C:\\RG\\"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const RunResult second = tree.RunVestran({"-S", "-Q", "BULL2", "C:\\RG\\"});
+  ASSERT_EQ(second.status, 0) << second.err;
+}
+
+// The demo's bulletin, made as the demo makes it.  The screens stand apart
+// on the page's grey; the account screen is left out.
+TEST(ViewBrowserE2eTest, TheDemosBulletinShowsItsScreensOnBlack) {
+  const std::string chromium = FindChromium();
+  SKIP_WITHOUT_CHROMIUM(chromium);
+  Tree tree;
+  ASSERT_NO_FATAL_FAILURE(WriteDemoBulletins(tree));
+  ASSERT_NO_FATAL_FAILURE(WritePage(tree, {tree.Path("C:\\RG\\TEXT\\BULL1.ASC")}));
+  const std::string page = tree.Read("page.html");
+  // The bulletin holds several parts, each cleared before and ended by a pause.
+  ASSERT_GE(ScreensOfPage(page).size(), 3u);
+  const Layout layout(page, kFullWidth);
+  const std::optional<Picture> picture =
+      Screenshot(tree, chromium, PagePath(tree), layout.width, layout.height);
+  ASSERT_TRUE(picture);
+  CheckBlankCells(page, layout, *picture);
+}
+
+// Two of the demo's bulletin files on one page, named by their DOS names,
+// in a window of 1000 pixels and in one of a phone's 390: the heading with
+// its list of links, every link's target, and the screens whole and in
+// their colours at both widths.  The account screen is left out with its
+// note; with --user it is there, filled.
+TEST(ViewBrowserE2eTest, ThePageOfTwoBulletinsFitsAWideAndANarrowWindow) {
+  const std::string chromium = FindChromium();
+  SKIP_WITHOUT_CHROMIUM(chromium);
+  Tree tree;
+  ASSERT_NO_FATAL_FAILURE(WriteDemoBulletins(tree));
+  ASSERT_NO_FATAL_FAILURE(
+      WritePage(tree, {"--bbs", "C:\\RG\\", "C:\\RG\\TEXT\\BULL1.ASC", "c:\\rg\\text\\bull2.asc"}));
+  const std::string page = tree.Read("page.html");
+  // Headless Chromium lays a page out at the window's width whatever the
+  // viewport tag says: that the tag is there is checked on its own.
+  EXPECT_NE(page.find("<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">"),
+            std::string::npos);
+  EXPECT_NE(page.find("<ul>\n<li><a href=\"#bulletin-1\">BULL1</a></li>\n"
+                      "<li><a href=\"#bulletin-2\">BULL2</a></li>\n</ul>"),
+            std::string::npos)
+      << page;
+  for (const char* target : {"<section id=\"bulletin-1\">\n<h2>BULL1</h2>",
+                             "<section id=\"bulletin-2\">\n<h2>BULL2</h2>"}) {
+    EXPECT_NE(page.find(target), std::string::npos) << target;
+  }
+  EXPECT_NE(page.find("<p class=\"note\">"), std::string::npos);
+  EXPECT_EQ(page.find("%RN"), std::string::npos);
+  EXPECT_EQ(page.find(tree.root()), std::string::npos) << "a Linux path in the page";
+
+  for (int width : {1000, 390}) {
+    SCOPED_TRACE(std::to_string(width) + " pixels wide");
+    const Layout layout(page, width);
+    const std::optional<Picture> picture =
+        Screenshot(tree, chromium, PagePath(tree), layout.width, layout.height);
+    ASSERT_TRUE(picture);
+    CheckBlankCells(page, layout, *picture);
+    // The heading stands on the page's grey, left of the screens' edge.
+    EXPECT_EQ(picture->Colour(layout.width - 2, kHtmlPageMargin + 2), kBody);
+  }
+
+  // With a caller, the account screen is there with the caller's details.
+  ASSERT_NO_FATAL_FAILURE(
+      WritePage(tree, {"--user", "Nighthawk", "C:\\RG\\", "C:\\RG\\TEXT\\BULL1.ASC"}));
+  const std::string filled = tree.Read("page.html");
+  EXPECT_EQ(filled.find("<p class=\"note\">"), std::string::npos);
+  EXPECT_NE(filled.find("NIGHTHAWK"), std::string::npos);
+  EXPECT_EQ(filled.find("%EX"), std::string::npos);
+  const Layout layout(filled, kFullWidth);
+  const std::optional<Picture> picture =
+      Screenshot(tree, chromium, PagePath(tree), layout.width, layout.height);
+  ASSERT_TRUE(picture);
+  CheckBlankCells(filled, layout, *picture);
 }
 
 // A bulletin with every background: each of "|16" to "|23" colours its
@@ -394,7 +504,8 @@ TEST(ViewBrowserE2eTest, BackgroundCodesColourTheirCells) {
   bulletin += "%PA%CL\r\n|23|14 next\r\n";            // row 3: the pause; screen 1: 2 rows
   tree.Write("COLOURS.ASC", bulletin);
   ASSERT_NO_FATAL_FAILURE(WritePage(tree, {"COLOURS.ASC"}));
-  const Layout layout({4, 2});
+  const Layout layout(tree.Read("page.html"), kFullWidth);
+  ASSERT_EQ(layout.rows, (std::vector<size_t>{4, 2}));
   const std::optional<Picture> picture =
       Screenshot(tree, chromium, PagePath(tree), layout.width, layout.height);
   ASSERT_TRUE(picture);
@@ -423,11 +534,11 @@ TEST(ViewBrowserE2eTest, BackgroundCodesColourTheirCells) {
       {"the row right after, its upper edge", layout.X(1), layout.Y(0, 2) - 9, kPalette[4]},
       {"past the end of row 2", layout.X(2), layout.Y(0, 2), kBlack},
       {"the blank of the pause mark", layout.X(3), layout.Y(0, 3), kBlack},
-      {"between the two screens", layout.X(0), layout.BelowScreen(0, 4), kBody},
+      {"between the two screens", layout.X(0), layout.BelowScreen(0), kBody},
       {"the next screen's first row, empty", layout.X(0), layout.Y(1, 0), kBlack},
       {"the next screen's |23 on its second row", layout.X(0), layout.Y(1, 1), kPalette[7]},
       {"past the end of that row", layout.X(10), layout.Y(1, 1), kBlack},
-      {"below the last screen", layout.X(0), layout.BelowScreen(1, 2), kBody},
+      {"below the last screen", layout.X(0), layout.BelowScreen(1), kBody},
   };
   for (const auto& c : cells) {
     EXPECT_EQ(picture->Colour(c.x, c.y), c.colour) << c.name << " at " << c.x << "," << c.y;
@@ -454,7 +565,8 @@ TEST(ViewBrowserE2eTest, AScreenDumpKeepsItsBackgroundsAndBlinks) {
   dump += "\x01\x01";
   tree.Write("SCREEN.DMP", dump);
   ASSERT_NO_FATAL_FAILURE(WritePage(tree, {"--screen", "SCREEN.DMP"}));
-  const Layout layout({25});
+  const Layout layout(tree.Read("page.html"), kFullWidth);
+  ASSERT_EQ(layout.rows, std::vector<size_t>{25});
   const std::optional<Picture> picture =
       Screenshot(tree, chromium, PagePath(tree), layout.width, layout.height);
   ASSERT_TRUE(picture);
@@ -473,7 +585,7 @@ TEST(ViewBrowserE2eTest, AScreenDumpKeepsItsBackgroundsAndBlinks) {
   for (const auto& c : cells) {
     EXPECT_EQ(picture->Colour(layout.X(c.column), layout.Y(0, c.row)), c.colour) << c.name;
   }
-  EXPECT_EQ(picture->Colour(layout.X(0), layout.BelowScreen(0, 25)), kBody);
+  EXPECT_EQ(picture->Colour(layout.X(0), layout.BelowScreen(0)), kBody);
 }
 
 }  // namespace
