@@ -4,13 +4,13 @@
 # one web page (demo/bulletins.html) that a sysop can put on the BBS's site.
 # The last section: it ends the demo with where the page is.
 
-VESTRAN_VIEW=$ROOT/build/vestran-view
+VESTRAN_VIEW=$BUILD_DIR/vestran-view
 view_jobs=$(nproc 2>/dev/null || echo 2)
-if cmake --build build -j"$view_jobs" --target vestran-view >>build/run-demo.log 2>&1; then
+if cmake --build "$BUILD_DIR" -j"$view_jobs" --target vestran-view >>"$BUILD_DIR/run-demo.log" 2>&1; then
   view_bulletin=$(host_path 'C:\RG\TEXT\BULL1.ASC')
-  section "vestran-view --no-pause C:\\RG\\TEXT\\BULL1.ASC (as a caller's ANSI terminal shows it)"
+  section "vestran-view --no-pause $(both_names 'C:\RG\TEXT\BULL1.ASC'), as a caller's ANSI terminal shows it"
   "$VESTRAN_VIEW" --no-pause "$view_bulletin" || echo "(vestran-view failed)"
-  section "vestran-view --html C:\\RG\\TEXT\\BULL1.ASC > demo/bulletins.html"
+  section "vestran-view --html $(both_names 'C:\RG\TEXT\BULL1.ASC') > demo/bulletins.html"
   if "$VESTRAN_VIEW" --html "$view_bulletin" >"$DEMO_DIR/bulletins.html"; then
     echo "The bulletins as a web page: $DEMO_DIR/bulletins.html"
   else
@@ -18,5 +18,5 @@ if cmake --build build -j"$view_jobs" --target vestran-view >>build/run-demo.log
   fi
 else
   section "vestran-view"
-  echo "(vestran-view did not build: see build/run-demo.log)"
+  echo "(vestran-view did not build: see build-demo/run-demo.log)"
 fi
