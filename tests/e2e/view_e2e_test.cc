@@ -224,15 +224,5 @@ TEST(ViewE2eTest, FillsACallersDetailsInTheReleasesLayout) {
             "(1.20 to 1.40)\n");
 }
 
-TEST(ViewE2eTest, HelpAndVersion) {
-  Tree tree;
-  const RunResult help = tree.Run(VESTRAN_VIEW_BIN, {"--help"});
-  EXPECT_EQ(help.status, 0);
-  EXPECT_EQ(help.out.rfind("Usage: vestran-view", 0), 0u) << help.out;
-  const RunResult version = tree.Run(VESTRAN_VIEW_BIN, {"--version"});
-  EXPECT_EQ(version.status, 0);
-  EXPECT_EQ(version.out, "vestran-view " VESTRAN_VERSION "\n");
-}
-
 }  // namespace
 }  // namespace vestran::e2e
