@@ -36,7 +36,17 @@ constexpr char kUsage[] =
     "  A  the ranking table (Plevorin.cfg)\n"
     "  B  the bonus amounts of the random user bonus (RandUset.dat)\n"
     "  C  the FrontDoor directory and network list (Fdnet.dat)\n"
-    "Keys can be piped in: printf 'b\\r25\\r15\\r' | vestran-setup\n";
+    "Keys can be piped in: printf 'b\\r25\\r15\\r' | vestran-setup\n"
+    "\n"
+    "The whole of it is in the manual page vestran-setup(1): man vestran-setup\n";
+
+// --version, in the GNU form: the version, the copyright, the licence.
+constexpr char kVersion[] = "vestran-setup " VESTRAN_VERSION
+                            "\n"
+                            "Copyright (C) 2026 the VESTRAN developers\n"
+                            "License MIT: <https://opensource.org/license/mit>\n"
+                            "This is free software: you are free to change and redistribute it.\n"
+                            "There is NO WARRANTY, to the extent permitted by law.\n";
 
 // A session typed on a terminal too small for its screens would be typed
 // blind: it does not start, and ends with this status.
@@ -65,9 +75,8 @@ int main(int argc, char** argv) {
   std::signal(SIGPIPE, SIG_IGN);
   if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "--version")) {
     vestran::ProcessStreams streams;
-    streams.WriteOutput(std::string(argv[1]) == "--help"
-                            ? std::string(kUsage)
-                            : std::string("vestran-setup " VESTRAN_VERSION "\n"));
+    streams.WriteOutput(std::string(argv[1]) == "--help" ? std::string(kUsage)
+                                                         : std::string(kVersion));
     return 0;
   }
   vestran::InstallHeapOverflowEnd(RestoreTerminal);

@@ -89,6 +89,18 @@ constexpr char kUsage[] =
 constexpr char kProgram[] = "vestran-view";
 constexpr size_t kBlockSize = 64 * 1024;
 
+// The last line of --help, and --version in the GNU form: the version, the
+// copyright, the licence.
+constexpr char kManualLine[] =
+    "\n"
+    "The whole of it is in the manual page vestran-view(1): man vestran-view\n";
+constexpr char kVersion[] = "vestran-view " VESTRAN_VERSION
+                            "\n"
+                            "Copyright (C) 2026 the VESTRAN developers\n"
+                            "License MIT: <https://opensource.org/license/mit>\n"
+                            "This is free software: you are free to change and redistribute it.\n"
+                            "There is NO WARRANTY, to the extent permitted by law.\n";
+
 struct Options {
   bool plain = false;
   bool no_pause = false;
@@ -497,8 +509,8 @@ void ShowText(const Options& options, InputFile& input, const vestran::CallerDet
 
 int View(const std::vector<std::string>& args, vestran::Streams& streams) {
   if (args.size() == 1 && (args[0] == "--help" || args[0] == "--version")) {
-    streams.WriteOutput(args[0] == "--help" ? std::string(kUsage)
-                                            : std::string("vestran-view " VESTRAN_VERSION "\n"));
+    streams.WriteOutput(args[0] == "--help" ? std::string(kUsage) + kManualLine
+                                            : std::string(kVersion));
     return 0;
   }
   const Options options = ParseOptions(args);

@@ -53,7 +53,17 @@ constexpr char kUsage[] =
     "--check  lists every file and directory that run would use and what it finds\n"
     "         there, changing nothing; exit status 0 when all is as the run needs it,\n"
     "         78 otherwise.  --check, --help and --version count anywhere before\n"
-    "         BASENAME.  A command line with no job's switch does nothing (status 64).\n";
+    "         BASENAME.  A command line with no job's switch does nothing (status 64).\n"
+    "\n"
+    "The whole of it is in the manual page vestran(1): man vestran\n";
+
+// --version, in the GNU form: the version, the copyright, the licence.
+constexpr char kVersion[] = "vestran " VESTRAN_VERSION
+                            "\n"
+                            "Copyright (C) 2026 the VESTRAN developers\n"
+                            "License MIT: <https://opensource.org/license/mit>\n"
+                            "This is free software: you are free to change and redistribute it.\n"
+                            "There is NO WARRANTY, to the extent permitted by law.\n";
 
 // The check run: only the platform's files, environment, locks and
 // directory check are used; no signal handler, no screen dump, no lock.
@@ -90,9 +100,8 @@ int main(int argc, char** argv) {
       vestran::ReadCommandLine(std::vector<std::string>(argv + 1, argv + argc));
   if (line.kind == vestran::CommandKind::kHelp || line.kind == vestran::CommandKind::kVersion) {
     vestran::ProcessStreams streams;
-    streams.WriteOutput(line.kind == vestran::CommandKind::kHelp
-                            ? std::string(kUsage)
-                            : std::string("vestran " VESTRAN_VERSION "\n"));
+    streams.WriteOutput(line.kind == vestran::CommandKind::kHelp ? std::string(kUsage)
+                                                                 : std::string(kVersion));
     return 0;
   }
   if (line.kind == vestran::CommandKind::kCheck) return Check(line.args);

@@ -37,15 +37,16 @@ show_changed_users() {
   [ "$shown" = 1 ] || echo "(no user record changed)"
 }
 
-users_file=$(host_path "$(sed -n 19p "$(host_path Plevorin.cfg)" | tr -d '\r')")
+users_dos_name=$(sed -n 19p "$(host_path Plevorin.cfg)" | tr -d '\r')
+users_file=$(host_path "$users_dos_name")
 
-section "Message-count ranking: the users whose level changed (Users.Bak, then the user file)"
+section "Message-count ranking: the users whose level changed, in $(both_names Users.Bak), then in the user file $(both_names "$users_dos_name")"
 show_changed_users "$(host_path Users.Bak)" "$users_file"
 
 section "Random user bonus, drawn once more"
 cp "$users_file" "$DEMO_DIR/users.before"
 run_vestran -R BONUS "$BBS_DIR"
-echo "The drawn caller, in capitals (Test.Dat): $(tr -d '\r\n' <"$(host_path Test.Dat)")"
+echo "The drawn caller, in capitals, in $(both_names Test.Dat): $(tr -d '\r\n' <"$(host_path Test.Dat)")"
 show_changed_users "$DEMO_DIR/users.before" "$users_file"
 rm -f "$DEMO_DIR/users.before"
 
@@ -53,12 +54,12 @@ section "Nightly backup: the archives"
 for zar in KORVDATA.ZAR KORVLOGS.ZAR KORVMSGS.ZAR; do
   path=$(host_path "$zar")
   if [ ! -e "$path" ]; then
-    echo "$zar: (not made)"
+    echo "$(both_names "$zar"): (not made)"
   elif command -v unzip >/dev/null; then
-    echo "$zar:"
+    echo "$(both_names "$zar"):"
     unzip -l "$path" | sed -e '1,3d' | sed -e '$d' | sed -e '$d' -e 's/^/   /'
   else
-    echo "$zar: $(stat -c %s "$path") bytes"
+    echo "$(both_names "$zar"): $(stat -c %s "$path") bytes"
   fi
 done
-show_file "$(host_path Back.log)" "Back.log, the archiver's report"
+show_file "$(host_path Back.log)" "$(both_names Back.log), the archiver's report"

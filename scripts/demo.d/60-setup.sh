@@ -24,7 +24,7 @@ setup_file() {
   cp "$path" "$DEMO_DIR/before"
   section "vestran-setup, $title"
   run_setup "$keys"
-  show_file "$(host_path "$file")" "$file as vestran-setup wrote it"
+  show_file "$(host_path "$file")" "$(both_names "$file") as vestran-setup wrote it"
   if cmp -s "$DEMO_DIR/before" "$(host_path "$file")"; then
     echo "(byte for byte the file the sample BBS came with)"
   else
@@ -56,8 +56,8 @@ show_screen "The network list screen after the session"
 section "vestran-setup, a session broken off: the bonus file stays as it was"
 echo "(the keys end in the middle of the entry, as Ctrl-C would end it)"
 run_setup 'B\r500\r'
-show_file "$(host_path 'RandUset.Dat')" "RandUset.Dat after the broken session"
+show_file "$(host_path 'RandUset.Dat')" "$(both_names RandUset.Dat) after the broken session"
 
 section "vestran-setup, a word that is not a number"
 run_setup 'B\r25 credits\rfifteen\r'
-show_file "$(host_path 'RandUset.Dat')" "RandUset.Dat after the error"
+show_file "$(host_path 'RandUset.Dat')" "$(both_names RandUset.Dat) after the error"

@@ -16,7 +16,7 @@ if "$make_sample_bbs" --release 1.x "$later_dir/drive-c" "$later_dir/work"; then
   DRIVE_DIR=$later_dir/drive-c WORK_DIR=$later_dir/work
   run_vestran -L -S -B -R -M BULL1 "$BBS_DIR"
   show_file "$(host_path 'C:\RG\TEXT\BULL1.ASC')" \
-    "The 1.x tree's bulletin file C:\\RG\\TEXT\\BULL1.ASC (exit status $LAST_STATUS)"
+    "The 1.x tree's bulletin file $(both_names 'C:\RG\TEXT\BULL1.ASC'), after exit status $LAST_STATUS"
   DRIVE_DIR=$main_drive_dir WORK_DIR=$main_work_dir
 else
   echo "(make-sample-bbs failed: no 1.x tree to run on)"

@@ -1,4 +1,4 @@
-// The check run (vestran --check) and --help and --version of both built
+// The check run (vestran --check) and --help and --version of the three
 // programs, on generated trees: what they print, their exit status, and
 // that they change nothing.
 #include <fcntl.h>
@@ -537,12 +537,15 @@ TEST(CheckRunE2eTest, PermissionsAreThoseOfTheUserWhoRuns) {
   EXPECT_NE(line.find("not writable by this user"), std::string::npos) << line;
 }
 
-TEST(CheckRunE2eTest, HelpAndVersionOfBothProgramsWriteOnlyToStandardOutput) {
+// --help ends with a line naming the manual page; --version is in the GNU
+// form, the program's name and version, the copyright line and the licence.
+TEST(CheckRunE2eTest, HelpAndVersionOfTheThreeProgramsWriteOnlyToStandardOutput) {
   struct Case {
     const char* program;
     const char* name;
   };
-  for (const Case& c : {Case{VESTRAN_BIN, "vestran"}, Case{VESTRAN_SETUP_BIN, "vestran-setup"}}) {
+  for (const Case& c : {Case{VESTRAN_BIN, "vestran"}, Case{VESTRAN_SETUP_BIN, "vestran-setup"},
+                        Case{VESTRAN_VIEW_BIN, "vestran-view"}}) {
     for (const char* option : {"--help", "--version"}) {
       Tree tree;
       WriteSampleTree(tree, kToday);
@@ -552,10 +555,22 @@ TEST(CheckRunE2eTest, HelpAndVersionOfBothProgramsWriteOnlyToStandardOutput) {
       EXPECT_EQ(run.err, "") << c.name << " " << option;
       EXPECT_EQ(run.dump, "") << c.name << " " << option;
       EXPECT_EQ(Snapshot(tree), before) << c.name << " " << option;
+      const std::string name = c.name;
       if (std::string(option) == "--version") {
-        EXPECT_EQ(run.out, std::string(c.name) + " " + VESTRAN_VERSION + "\n");
+        EXPECT_EQ(run.out, name + " " + VESTRAN_VERSION +
+                               "\n"
+                               "Copyright (C) 2026 the VESTRAN developers\n"
+                               "License MIT: <https://opensource.org/license/mit>\n"
+                               "This is free software: you are free to change and redistribute "
+                               "it.\n"
+                               "There is NO WARRANTY, to the extent permitted by law.\n");
       } else {
-        EXPECT_TRUE(run.out.starts_with(std::string("Usage: ") + c.name)) << run.out;
+        EXPECT_TRUE(run.out.starts_with("Usage: " + name + "\n") ||
+                    run.out.starts_with("Usage: " + name + " "))
+            << run.out;
+        const std::string last =
+            "\nThe whole of it is in the manual page " + name + "(1): man " + name + "\n";
+        EXPECT_TRUE(run.out.ends_with(last)) << run.out;
       }
     }
   }

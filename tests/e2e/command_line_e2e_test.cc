@@ -66,7 +66,7 @@ TEST(CommandLineE2eTest, LinesThatRunNoJobWriteNothing) {
       // A check run, wherever --check stands among the switches.
       {{"-L", "-R", "--check", "BULL1", dir}, 0, "", "ok  "},
       {{"-L", "--help", "-S", "BULL1", dir}, 0, "", "Usage: vestran "},
-      {{"-L", "-S", "--version", "BULL1", dir}, 0, "", "vestran " VESTRAN_VERSION "\n"},
+      {{"-L", "-S", "--version", "BULL1", dir}, 0, "", "vestran " VESTRAN_VERSION "\nCopyright"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.args));

@@ -214,7 +214,7 @@ std::vector<UserWrite> TracedUserWrites(const Tree& tree, const std::vector<std:
   const std::string asan_options = std::string(asan ? asan : "") + ":detect_leaks=0";
   run = tree.Run("/usr/bin/strace", strace_args, {{"ASAN_OPTIONS", asan_options}});
   std::ifstream in(trace);
-  EXPECT_TRUE(in.good()) << "strace (scripts/install-deps installs it): " << run.err;
+  EXPECT_TRUE(in.good()) << "strace (scripts/install-deps --tests installs it): " << run.err;
   // 1234 pwrite64(3</tmp/.../DATA/Users.dat>, "\4USER"..., 3134, 1567) = 3134
   const std::regex pwrite(R"(pwrite64\(\d+<[^>]*/DATA/Users\.dat>, .*, (\d+), (\d+)\) += (\d+))");
   const std::regex write(R"(\bwrite\(\d+<[^>]*/DATA/Users\.dat>)");

@@ -5,7 +5,7 @@
 // cell a fixed size in CSS pixels (view/html_page.h), so a cell's place in
 // the picture follows from its screen, row and column.
 //
-// Chromium is Debian's chromium package (scripts/install-deps installs it);
+// Chromium is Debian's chromium package (scripts/install-deps --tests installs it);
 // where no chromium program can be found the tests skip, and anything else
 // that keeps the screenshot from being made is a failure.  It runs without
 // network, with an empty profile and a home folder of its own in the tree,
@@ -363,10 +363,11 @@ void WritePage(Tree& tree, const std::vector<std::string>& args) {
   tree.Write("page.html", view.out);
 }
 
-#define SKIP_WITHOUT_CHROMIUM(chromium)                                                  \
-  if ((chromium).empty())                                                                \
-  GTEST_SKIP() << "no chromium program on PATH: install Debian's chromium package (and " \
-                  "fonts-dejavu-core) with ./scripts/install-deps to run the browser tests"
+#define SKIP_WITHOUT_CHROMIUM(chromium)                                         \
+  if ((chromium).empty())                                                       \
+  GTEST_SKIP()                                                                  \
+      << "no chromium program on PATH: install Debian's chromium package (and " \
+         "fonts-dejavu-core) with ./scripts/install-deps --tests to run the browser tests"
 
 // Checks the blank cells of every screen of the page: a row shorter than
 // the screen leaves its last cell black, the blank after a pause mark's

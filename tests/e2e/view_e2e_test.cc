@@ -556,7 +556,7 @@ TEST(ViewE2eTest, MemoryDoesNotGrowWithTheFile) {
   EXPECT_LT(dump.peak_kbytes, 16 * 1024);
 }
 
-TEST(ViewE2eTest, HelpAndVersion) {
+TEST(ViewE2eTest, HelpListsEveryOption) {
   Tree tree;
   const RunResult help = tree.Run(VESTRAN_VIEW_BIN, {"--help"});
   EXPECT_EQ(help.status, 0);
@@ -565,9 +565,6 @@ TEST(ViewE2eTest, HelpAndVersion) {
                              "\n--output ", "\n--user ", "\n--  "}) {
     EXPECT_NE(help.out.find(option), std::string::npos) << option;
   }
-  const RunResult version = tree.Run(VESTRAN_VIEW_BIN, {"--version"});
-  EXPECT_EQ(version.status, 0);
-  EXPECT_EQ(version.out, "vestran-view " VESTRAN_VERSION "\n");
 }
 
 }  // namespace
