@@ -984,7 +984,7 @@ ArchiveResult ZipArchiver::AddMatching(const std::string& archive, const std::st
       throw RunError(kDiskReadError, Where("read", archive) + ": " +
                                          ZipErrorText(ZIP_ER_READ, older_bytes.error()));
     }
-    if (!why.empty()) directory = {};
+    if (!why.empty() && why != kEntryOutside) directory = {};
     if (damaged.empty() && !why.empty()) damaged = why;
     if (damaged.empty() && zip != nullptr && !SameEntries(zip, directory)) {
       damaged = "its entries are not those of its central directory";

@@ -162,6 +162,7 @@ std::string ReadFrom(const ArchiveBytes& bytes, uint64_t end_at, const uint8_t* 
   directory.entries.reserve(static_cast<size_t>(count));
   directory.start = start;
   DirectoryCursor cursor(bytes, start, start + directory_size);
+  bool outside = false;
   for (uint64_t i = 0; i < count; ++i) {
     const uint8_t* header = cursor.Take(kCentralSize);
     if (header == nullptr) return "its central directory is cut short";
@@ -193,14 +194,15 @@ std::string ReadFrom(const ArchiveBytes& bytes, uint64_t end_at, const uint8_t* 
     if (other_disk || disk_in_extra) return "it spans several disks";
     if (cursor.Take(comment_length) == nullptr) return "its central directory is cut short";
     // The smallest local header with the data after it must end before the
-    // directory.
+    // directory; the others are still read, and LocateData finds no data
+    // for such an entry.
     if (!Within(entry.header_offset, kLocalSize, start) ||
         !Within(entry.header_offset + kLocalSize, entry.compressed_size, start)) {
-      return kEntryOutside;
+      outside = true;
     }
     directory.entries.push_back(std::move(entry));
   }
-  return "";
+  return outside ? kEntryOutside : "";
 }
 
 }  // namespace
@@ -253,9 +255,9 @@ std::string ReadCentralDirectory(const ArchiveBytes& bytes, CentralDirectory& di
     if (at + kEndSize + U16(end + kEndCommentLength) > tail.size()) continue;
     CentralDirectory candidate;
     std::string error = ReadFrom(bytes, tail_at + at, end, candidate);
-    if (error.empty()) {
+    if (error.empty() || error == kEntryOutside) {
       directory = std::move(candidate);
-      return "";
+      return error;
     }
     if (bytes.error() != 0) return "a read failed";
     if (first_error.empty()) first_error = error;

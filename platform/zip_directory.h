@@ -81,7 +81,9 @@ struct CentralDirectory {
 
 // Reads the archive's central directory into `directory`.  Returns "" or,
 // in a few words for the sysop, what is wrong: "no end of central directory
-// record", "an entry points outside the archive".  A read error also gives
+// record", "an entry points outside the archive".  With kEntryOutside the
+// directory is read all the same (LocateData finds no data for such an
+// entry); with any other text it is left empty.  A read error also gives
 // a text; `bytes.error()` tells it from damage.
 std::string ReadCentralDirectory(const ArchiveBytes& bytes, CentralDirectory& directory);
 
