@@ -64,13 +64,13 @@ class DirectoryCursor {
   const uint8_t* Take(size_t length) {
     if (length > kBuffer || !Within(position_, length, end_)) return nullptr;
     if (length > filled_ - used_) {
+      if (buffer_.empty()) buffer_.resize(kBuffer);
       std::memmove(buffer_.data(), buffer_.data() + used_, filled_ - used_);
       filled_ -= used_;
       used_ = 0;
       const uint64_t read_from = position_ + filled_;
       const size_t want =
           static_cast<size_t>(std::min<uint64_t>(kBuffer - filled_, end_ - read_from));
-      if (buffer_.empty()) buffer_.resize(kBuffer);
       if (!bytes_.ReadAt(read_from, buffer_.data() + filled_, want)) return nullptr;
       filled_ += want;
     }
