@@ -203,6 +203,43 @@ std::string RewriteHeader(uint8_t flags, uint8_t fail_at, uint8_t mask, int32_t 
          std::string(8, static_cast<char>(mask)) + Little(static_cast<uint32_t>(award), 4);
 }
 
+// A small archive of two stored entries, laid out field by field, with
+// every size and offset in Zip64 fields and a Zip64 end record where
+// `zip64` asks.
+std::string StoredZip(bool zip64, const std::string& comment) {
+  const std::vector<std::pair<std::string, std::string>> entries = {{"USERS.DAT", "users"},
+                                                                    {"HISTORY.DAT", "history"}};
+  std::string out, central;
+  for (const auto& [name, data] : entries) {
+    const uint64_t offset = out.size();
+    const uint32_t crc = 0;  // the reader does not look at it
+    out += Little(0x04034b50, 4) + Little(20, 2) + Little(0, 4) + Little(0, 4) + Little(crc, 4) +
+           Little(data.size(), 4) + Little(data.size(), 4) + Little(name.size(), 2) + Little(0, 2) +
+           name + data;
+    const std::string extra = zip64 ? Little(1, 2) + Little(24, 2) + Little(data.size(), 8) +
+                                          Little(data.size(), 8) + Little(offset, 8)
+                                    : "";
+    const uint64_t small = 0xFFFFFFFF;
+    central += Little(0x02014b50, 4) + Little(0x031E, 2) + Little(45, 2) + Little(0, 4) +
+               Little(0, 4) + Little(crc, 4) + Little(zip64 ? small : data.size(), 4) +
+               Little(zip64 ? small : data.size(), 4) + Little(name.size(), 2) +
+               Little(extra.size(), 2) + Little(0, 2) + Little(0, 4) + Little(0, 4) +
+               Little(zip64 ? small : offset, 4) + name + extra;
+  }
+  const uint64_t start = out.size();
+  out += central;
+  if (zip64) {
+    const uint64_t record = out.size();
+    out += Little(0x06064b50, 4) + Little(44, 8) + Little(45, 2) + Little(45, 2) + Little(0, 8) +
+           Little(2, 8) + Little(2, 8) + Little(central.size(), 8) + Little(start, 8);
+    out += Little(0x07064b50, 4) + Little(0, 4) + Little(record, 8) + Little(1, 4);
+  }
+  out += Little(0x06054b50, 4) + Little(0, 4) + Little(zip64 ? 0xFFFF : 2, 2) +
+         Little(zip64 ? 0xFFFF : 2, 2) + Little(zip64 ? 0xFFFFFFFF : central.size(), 4) +
+         Little(zip64 ? 0xFFFFFFFF : start, 4) + Little(comment.size(), 2) + comment;
+  return out;
+}
+
 std::map<std::string, std::vector<std::string>> Seeds() {
   ConfigRecord config;
   config.SetDataPath("C:\\RG\\DATA\\");
@@ -284,6 +321,9 @@ std::map<std::string, std::vector<std::string>> Seeds() {
             RankedUsers() + std::string(100, 'x'),
         RewriteHeader(0x23, 0x00, 0x0f, 30000) + y2ka2_users,
         RewriteHeader(0x5a, 0xa0, 0xff, -30000) + users_1x + std::string(100, 'x')}},
+      // Archives as the backup writes them: one of stored entries, one with
+      // a comment; the same with a Zip64 end record.
+      {"zip_directory", {StoredZip(false, ""), StoredZip(false, "a comment"), StoredZip(true, "")}},
       {"front_door",
        {Files({NetworkList(), Colours(12), MailHistory(3), MailHistory(1), MailerStats()}),
         Files({NetworkList(), Colours(12), MailHistory(1)})}},

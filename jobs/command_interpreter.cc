@@ -57,11 +57,23 @@ CommandResult ZipFilesBuiltin(RunContext& ctx, const std::string& archive,
     for (const std::string& warning : result.warnings) {
       AddNote(ctx, "vestran: " + EscapeControlBytes(warning));
     }
+    // An older archive that could not be read whole was kept under another
+    // name, and a fresh one written: the sysop should look at it.
+    if (!result.damaged_cause.empty()) {
+      const std::string cause = EscapeControlBytes(result.damaged_cause);
+      const std::string kept_as = EscapeControlBytes(result.damaged_kept_as);
+      text += "  Damaged: " + EscapeControlBytes(archive) + " could not be read whole (" + cause +
+              "); kept as " + kept_as + ", a fresh archive written\r\n";
+      AddNote(ctx,
+              DiagnosticLine("vestran", "the older " + EscapeControlBytes(archive) + " is damaged",
+                             EscapeControlBytes(ctx.fs().LinuxPath(archive)),
+                             cause + "; kept as " + kept_as + ", a fresh archive written"));
+    }
     size_t kept = 0;
     for (const ArchivedFile& file : result.added) {
       const char* form = file.kept ? "  Keeping: " : file.replaced ? "  Updating: " : "  Adding: ";
-      text +=
-          form + EscapeControlBytes(file.name) + " (" + std::to_string(file.size) + " bytes)\r\n";
+      text += form + EscapeControlBytes(file.name) + " (" + std::to_string(file.size) + " bytes)" +
+              (file.damaged_entry ? ", replacing a damaged entry" : "") + "\r\n";
       if (file.kept) ++kept;
     }
     for (const LeftOutEntry& entry : result.left_out) {
@@ -73,7 +85,8 @@ CommandResult ZipFilesBuiltin(RunContext& ctx, const std::string& archive,
       // Someone may be after a file they cannot read, or a file of the
       // night is missing from the archive: the sysop hears of it where
       // cron's mail shows it, not only in the report.
-      if (entry.reason != LeftOutEntry::Reason::kNameDosCannotHold) {
+      if (entry.reason != LeftOutEntry::Reason::kNameDosCannotHold &&
+          entry.reason != LeftOutEntry::Reason::kDamagedInOlderArchive) {
         AddNote(ctx, DiagnosticLine("vestran", "left out of " + EscapeControlBytes(archive),
                                     EscapeControlBytes(entry.host), EscapeControlBytes(cause)));
       }

@@ -66,10 +66,16 @@ void DeleteFileBuiltin(RunContext& ctx, const std::string& name);
 // all and in place of a closing Ctrl-Z.
 //
 // Each file gets a line "  Adding: NAME (N bytes)", "  Updating: ..." (it
-// replaced an entry) or "  Keeping: ..." (the entry already held it), and
+// replaced an entry; "  Updating: NAME (N bytes), replacing a damaged
+// entry" where that entry's data no longer inflated to what the file
+// holds) or "  Keeping: ..." (the entry already held it), and
 // the report closes with "  N files added to ARCHIVE", where N counts the
 // files added or updated, followed by ", K kept as they were" when K > 0.
-// The archiver's warnings go to ctx.notes.
+// The archiver's warnings go to ctx.notes.  An older archive that could not
+// be read whole, which the archiver kept under another name while it wrote
+// a fresh one, gets a line "  Damaged: ARCHIVE could not be read whole
+// (WHY); kept as NAME, a fresh archive written" before the files' lines,
+// and one for the sysop in ctx.notes; the archive counts as done.
 //
 // An archive that could not be written is left as it was (archiver.h); the
 // result says why, in the words of the report ("error 101 at write

@@ -92,6 +92,38 @@ TEST(ZipFilesBuiltinTest, LeftOutEntriesAreReported) {
                            "or by the directory's owner are followed"});
 }
 
+// A damaged older archive kept under another name, and an entry whose data
+// was damaged, each get their line in the report; the sysop hears of the
+// archive (not of the entries, which the report names), and the archive
+// counts as written.
+TEST(ZipFilesBuiltinTest, DamageIsReported) {
+  FakeBbs bbs;
+  ArchivedFile users{"USERS.DAT", 7835, true, false, true};
+  bbs.archiver.added = {{"History.Dat", 312, false, true}, users};
+  bbs.archiver.left_out = {{LeftOutEntry::Reason::kDamagedInOlderArchive, "OLD.MSG", "",
+                            "damaged in the older archive", true}};
+  bbs.archiver.damaged_cause = "an entry points outside the archive";
+  bbs.archiver.damaged_kept_as = "KORVDATA.BAD";
+  RunContext ctx = bbs.LoadedContext();
+  const CommandResult result =
+      ZipFilesBuiltin(ctx, "KORVDATA.ZAR", "C:\\RG\\DATA\\*.*", "Back.log");
+  EXPECT_TRUE(result.done);
+  EXPECT_EQ(bbs.fs.Contents("Back.log"),
+            "Vestran Pkzip: KORVDATA.ZAR <- C:\\RG\\DATA\\*.*\r\n"
+            "  Damaged: KORVDATA.ZAR could not be read whole (an entry points outside the "
+            "archive); kept as KORVDATA.BAD, a fresh archive written\r\n"
+            "  Keeping: History.Dat (312 bytes)\r\n"
+            "  Updating: USERS.DAT (7835 bytes), replacing a damaged entry\r\n"
+            "  Left out: OLD.MSG: damaged in the older archive; removed from KORVDATA.ZAR\r\n"
+            "  1 file added to KORVDATA.ZAR, 1 kept as they were\r\n");
+  ASSERT_EQ(ctx.notes.size(), 1u);
+  EXPECT_EQ(ctx.notes[0],
+            "vestran: the older KORVDATA.ZAR is damaged: " + ctx.fs().LinuxPath("KORVDATA.ZAR") +
+                ": an entry points outside the archive; kept as KORVDATA.BAD, a fresh archive "
+                "written");
+  EXPECT_EQ(ctx.first_failure_status, 0);
+}
+
 // A file that was gone, replaced or no longer a regular file when it was
 // read gets its line in the report and one for the sysop, each naming the
 // archive that keeps the file's older copy where it does; the archive of

@@ -16,6 +16,9 @@ struct ArchivedFile {
   // An entry of that name was there with the file's size, time and CRC-32:
   // it stays as it was, its compressed data copied, not compressed again.
   bool kept = false;
+  // Such an entry was there, but its stored data did not inflate to that
+  // CRC and size: the file replaced it, deflated afresh.
+  bool damaged_entry = false;
 };
 
 // A file of the pattern that the archive does not take, or an entry of the
@@ -40,6 +43,10 @@ struct LeftOutEntry {
     kGoneWhileRead,
     kReplacedWhileRead,
     kNoLongerRegularFile,
+    // An entry of the older archive, of a file no longer there, whose
+    // stored data does not inflate to its CRC-32 and size: carried forward
+    // it would make every night's archive fail a test.
+    kDamagedInOlderArchive,
   };
   Reason reason;
   std::string name;  // the file's or the entry's name, its bytes as they are
@@ -66,6 +73,12 @@ struct ArchiveResult {
   // Lines for the sysop about the archiver's settings, such as a value of
   // an environment variable that it could not use.
   std::vector<std::string> warnings;
+  // Why the older archive could not be read whole ("Not a zip archive",
+  // "an entry points outside the archive"), and the name it was kept under
+  // beside the archive ("KORVDATA.BAD") when a fresh archive took its
+  // place.  Both empty when the older archive was sound or there was none.
+  std::string damaged_cause;
+  std::string damaged_kept_as;
 };
 
 class Archiver {
@@ -91,6 +104,15 @@ class Archiver {
   // file added grants it, and an archive that replaces an older one keeps
   // that one's owner, group and (so narrowed) mode.  A failure throws
   // RunError.
+  //
+  // An older archive that cannot be read whole (no archive at all, entries
+  // that point outside it, an entry of a file no longer there whose data is
+  // damaged) is not updated: a fresh archive takes its place, with every
+  // file of the pattern and the older entries of files no longer there
+  // that still hold their data, and the damaged one is kept beside it
+  // under its base name with .BAD (then .BA1 to .BA9, never over anything;
+  // when all are taken nothing is written and RunError says why).
+  // `damaged_cause` and `damaged_kept_as` of the result tell of it.
   virtual ArchiveResult AddMatching(const std::string& archive, const std::string& dos_pattern) = 0;
 };
 

@@ -40,6 +40,7 @@ int Scratch::Create(int dir, const std::string& prefix) {
 
 BlockDeflater::~BlockDeflater() {
   if (stream_ready_) deflateEnd(&stream_);
+  if (inflater_ready_) inflateEnd(&inflater_);
 }
 
 bool BlockDeflater::KeepOrPack(const PatternDirectory& dir, const ListedFile& file,
@@ -54,6 +55,11 @@ bool BlockDeflater::KeepOrPack(const PatternDirectory& dir, const ListedFile& fi
     if (total > older.size) break;
   }
   if (total == older.size && crc == older.crc) {
+    if (older.entry != nullptr && !HoldsItsData(*older.archive, *older.directory, *older.entry)) {
+      packed.damaged_entry = true;
+      PackWhole(fd, packed);
+      return false;
+    }
     packed.kept = true;
     packed.size = total;
     packed.crc = crc;
@@ -61,6 +67,61 @@ bool BlockDeflater::KeepOrPack(const PatternDirectory& dir, const ListedFile& fi
   }
   PackWhole(fd, packed);
   return false;
+}
+
+bool BlockDeflater::HoldsItsData(const ArchiveBytes& archive, const CentralDirectory& directory,
+                                 const CentralEntry& entry) {
+  constexpr uint16_t kEncrypted = 1;
+  if ((entry.flags & kEncrypted) != 0) return false;
+  if (entry.method != ZIP_CM_STORE && entry.method != ZIP_CM_DEFLATE) return false;
+  uint64_t at = 0;
+  if (!LocateData(archive, directory, entry, at)) return false;
+  if (in_.empty()) in_.resize(kChunk);
+  if (out_.empty()) out_.resize(kChunk);
+  uint32_t crc = static_cast<uint32_t>(crc32(0, nullptr, 0));
+  uint64_t left = entry.compressed_size;
+  if (entry.method == ZIP_CM_STORE) {
+    if (entry.compressed_size != entry.size) return false;
+    while (left > 0) {
+      const size_t n = static_cast<size_t>(std::min<uint64_t>(kChunk, left));
+      if (!archive.ReadAt(at, in_.data(), n)) return false;
+      crc = static_cast<uint32_t>(crc32(crc, in_.data(), static_cast<uInt>(n)));
+      at += n;
+      left -= n;
+    }
+    return crc == entry.crc;
+  }
+  if (!inflater_ready_) {
+    const int status = inflateInit2(&inflater_, -MAX_WBITS);
+    if (status == Z_MEM_ERROR) throw std::bad_alloc();
+    if (status != Z_OK) Fail(ZIP_ER_ZLIB, 0);
+    inflater_ready_ = true;
+  } else if (inflateReset(&inflater_) != Z_OK) {
+    Fail(ZIP_ER_ZLIB, 0);
+  }
+  inflater_.avail_in = 0;
+  uint64_t total = 0;
+  for (int status = Z_OK; status != Z_STREAM_END;) {
+    if (inflater_.avail_in == 0) {
+      if (left == 0) return false;  // the data ends before its stream does
+      const size_t n = static_cast<size_t>(std::min<uint64_t>(kChunk, left));
+      if (!archive.ReadAt(at, in_.data(), n)) return false;
+      inflater_.next_in = in_.data();
+      inflater_.avail_in = static_cast<uInt>(n);
+      at += n;
+      left -= n;
+    }
+    inflater_.next_out = out_.data();
+    inflater_.avail_out = static_cast<uInt>(out_.size());
+    status = inflate(&inflater_, Z_NO_FLUSH);
+    if (status == Z_MEM_ERROR) throw std::bad_alloc();
+    if (status != Z_OK && status != Z_STREAM_END) return false;
+    const size_t produced = out_.size() - inflater_.avail_out;
+    total += produced;
+    if (total > entry.size) return false;
+    crc = static_cast<uint32_t>(crc32(crc, out_.data(), static_cast<uInt>(produced)));
+  }
+  return total == entry.size && crc == entry.crc;
 }
 
 void BlockDeflater::PackWhole(const PatternDirectory& dir, const ListedFile& file,
@@ -173,7 +234,8 @@ Block BlockDeflater::Deflate(const Descriptor& fd, uint64_t offset, BlockEnd end
   } else if (deflateReset(&stream_) != Z_OK) {
     Fail(ZIP_ER_ZLIB, 0);
   }
-  block.segment.scratch = scratch_;
+  block.segment.owner = scratch_;
+  block.segment.fd = scratch_->read_fd;
   block.segment.offset = scratch_->size;
   while (got > 0) {
     block.crc = static_cast<uint32_t>(crc32(block.crc, in_.data(), static_cast<uInt>(got)));

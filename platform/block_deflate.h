@@ -20,6 +20,7 @@
 
 #include "platform/archive_listing.h"
 #include "platform/temporary_file.h"
+#include "platform/zip_directory.h"
 
 namespace vestran {
 
@@ -45,9 +46,12 @@ struct Scratch {
   uint64_t size = 0;
 };
 
-// A piece of a file's deflated data, in a worker's scratch file.
+// A piece of a file's deflated data, in a worker's scratch file, or of an
+// entry's stored data in the older archive: read at `offset` of `fd`, which
+// `owner` keeps open.
 struct Segment {
-  std::shared_ptr<const Scratch> scratch;
+  std::shared_ptr<const void> owner;
+  int fd = -1;
   uint64_t offset = 0;
   uint64_t length = 0;
 };
@@ -100,6 +104,14 @@ struct PackedFile {
   // The permissions the file granted its group and others each time it was
   // opened.
   mode_t group_and_others = 0077;
+  // The older entry held the file's size, time and CRC-32, but its stored
+  // data did not inflate to them: the file was deflated afresh.
+  bool damaged_entry = false;
+  // For an entry copied from the older archive as it was: its host system
+  // and external attributes, for the new entry, in place of `mode`.
+  bool copied = false;
+  uint8_t host_system = 0;
+  uint32_t external_attributes = 0;
 
   // Appends a block of the file, in order.
   void Add(const Block& block) {
@@ -115,12 +127,16 @@ struct PackedFile {
 };
 
 // An entry of the older archive that a file may leave as it is: its size,
-// DOS time and CRC-32, to compare with the file's.
+// DOS time and CRC-32, to compare with the file's, and where its stored
+// data lies, to check that it holds them.
 struct KeepCandidate {
   bool possible = false;
   uint64_t size = 0;
   uint32_t dos_time = 0;
   uint32_t crc = 0;
+  const ArchiveBytes* archive = nullptr;
+  const CentralDirectory* directory = nullptr;
+  const CentralEntry* entry = nullptr;
 };
 
 // What BlockDeflater throws for a file that was no longer the one listed
@@ -151,8 +167,11 @@ class BlockDeflater {
   ~BlockDeflater();
 
   // Whether the file holds what the older entry holds (its size and time
-  // were compared already): reads it once for its CRC-32.  When it does
-  // not, deflates it whole into `packed` while the file is still open.
+  // were compared already): reads it once for its CRC-32, and when that
+  // matches, inflates the entry's stored data to check that it holds that
+  // CRC and size.  When either does not, deflates the file whole into
+  // `packed` while it is still open (`damaged_entry` set when only the
+  // entry's data was at fault).
   bool KeepOrPack(const PatternDirectory& dir, const ListedFile& file, const KeepCandidate& older,
                   PackedFile& packed);
 
@@ -163,6 +182,13 @@ class BlockDeflater {
   // Deflates the block of the file at `offset`.
   Block PackBlock(const PatternDirectory& dir, const ListedFile& file, uint64_t offset,
                   BlockEnd end);
+
+  // Whether the stored data of the older archive's entry, stored or
+  // deflated, is there and comes out as its size and CRC-32 say.  Any other
+  // method, an encrypted entry, data that does not inflate or cannot be read
+  // give false.
+  bool HoldsItsData(const ArchiveBytes& archive, const CentralDirectory& directory,
+                    const CentralEntry& entry);
 
  private:
   struct Descriptor {
@@ -207,6 +233,8 @@ class BlockDeflater {
   std::vector<unsigned char> in_, out_;
   z_stream stream_ = {};
   bool stream_ready_ = false;
+  z_stream inflater_ = {};
+  bool inflater_ready_ = false;
   std::shared_ptr<Scratch> scratch_;
 };
 

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <memory>
@@ -27,6 +28,7 @@
 #include "platform/temporary_file.h"
 #include "platform/trusted_path.h"
 #include "platform/worker_threads.h"
+#include "platform/zip_directory.h"
 
 namespace vestran {
 namespace {
@@ -134,6 +136,10 @@ class PackedSource : public SourceCallbacks<PackedSource> {
         attributes->host_system = ZIP_OPSYS_UNIX;
         const auto mode = static_cast<zip_uint32_t>(packed_.mode);
         attributes->external_file_attributes = (mode << 16) | ((mode & S_IWUSR) ? 0 : 1);
+        if (packed_.copied) {
+          attributes->host_system = packed_.host_system;
+          attributes->external_file_attributes = packed_.external_attributes;
+        }
         if (packed_.method == ZIP_CM_DEFLATE) {
           attributes->valid |=
               ZIP_FILE_ATTRIBUTES_VERSION_NEEDED | ZIP_FILE_ATTRIBUTES_GENERAL_PURPOSE_BIT_FLAGS;
@@ -158,8 +164,8 @@ class PackedSource : public SourceCallbacks<PackedSource> {
         const size_t want =
             static_cast<size_t>(std::min<uint64_t>(len, segment.length - position_));
         for (;;) {
-          ssize_t got = ::pread(segment.scratch->read_fd, data, want,
-                                static_cast<off_t>(segment.offset + position_));
+          ssize_t got =
+              ::pread(segment.fd, data, want, static_cast<off_t>(segment.offset + position_));
           if (got < 0 && errno == EINTR) continue;
           if (got < 0) return Fail(ZIP_ER_READ, errno);
           if (got == 0) return Fail(ZIP_ER_READ, EIO);
@@ -179,6 +185,67 @@ class PackedSource : public SourceCallbacks<PackedSource> {
   uint64_t position_ = 0;
 };
 
+// The names a damaged older archive may be kept under, beside the archive:
+// its base name with .BAD, then .BA1 to .BA9.  A name that holds anything
+// (a file, a link, a directory) is taken: an older .BAD is never replaced.
+struct DamagedKeep {
+  std::vector<std::string> names;
+  std::string kept_as;  // the name it was kept under, once it is
+};
+
+std::vector<std::string> DamagedNames(const std::string& archive_name) {
+  const size_t dot = archive_name.rfind('.');
+  const std::string base =
+      dot == std::string::npos || dot == 0 ? archive_name : archive_name.substr(0, dot);
+  std::vector<std::string> names = {base + ".BAD"};
+  for (char n = '1'; n <= '9'; ++n) names.push_back(base + ".BA" + n);
+  return names;
+}
+
+// The first of the names that holds nothing in the directory open as
+// `dir`; empty when every one is taken.
+std::string FreeName(int dir, const std::vector<std::string>& names) {
+  for (const std::string& name : names) {
+    struct stat st;
+    if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT) return name;
+  }
+  return "";
+}
+
+// Renames `from` to `to` in the directory open as `dir` unless something
+// is there already (EEXIST); never over a file, a link or a directory.
+int RenameNoReplace(int dir, const std::string& from, const std::string& to) {
+  if (::renameat2(dir, from.c_str(), dir, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS) return errno;
+  // A file system that cannot refuse to replace: looked at just before.
+  struct stat st;
+  if (::fstatat(dir, to.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return EEXIST;
+  return ::renameat(dir, from.c_str(), dir, to.c_str()) == 0 ? 0 : errno;
+}
+
+// Keeps the file `name` of the directory open as `dir` under the first free
+// name of `keep`: a hard link, or with `move` (or where the file system
+// refuses hard links) a rename, `moved` then set.  Returns 0 or the errno
+// of the failure, EEXIST when every name is taken.
+int KeepUnderFreeName(int dir, const std::string& name, DamagedKeep& keep, bool move, bool& moved) {
+  moved = move;
+  for (const std::string& to : keep.names) {
+    int err = 0;
+    if (!moved) {
+      // linkat never follows a link at either name.
+      err = ::linkat(dir, name.c_str(), dir, to.c_str(), 0) == 0 ? 0 : errno;
+      if (err == EPERM || err == EOPNOTSUPP || err == EXDEV || err == EMLINK) moved = true;
+    }
+    if (moved) err = RenameNoReplace(dir, name, to);
+    if (err == 0) {
+      keep.kept_as = to;
+      return 0;
+    }
+    if (err != EEXIST) return err;
+  }
+  return EEXIST;
+}
+
 // The archive file as libzip reads and writes it (see zip_source_function).
 // libzip's own file source writes a new archive to a file of its naming
 // beside the old one, which a killed run leaves behind; this one writes it
@@ -188,16 +255,28 @@ class PackedSource : public SourceCallbacks<PackedSource> {
 // Like libzip's file source it takes the archive's state once, when it is
 // made: whether it exists, its size and time.  An empty file is no archive.
 // The archive is read, written and removed by its name in its directory's
-// descriptor, as the walk to it found them.
+// descriptor, as the walk to it found them; an older archive already open
+// is read through that descriptor, so that libzip and the checks of its
+// entries read the same file.
+//
+// A fresh archive that replaces a damaged one keeps that one under a name
+// of `keep`: linked there just before the fresh one is renamed into place
+// (a kill leaves the damaged archive in place, or under both names, never
+// no archive), or renamed there just before where the file system has no
+// hard links.
 class ArchiveSource : public SourceCallbacks<ArchiveSource> {
  public:
   // Returns a libzip source for the archive called `name` in the directory
   // open as `dir`, which owns the ArchiveSource, or null with `error` set.
   // The archive it commits grants its group and others no more than
-  // `permissions` holds by then.
+  // `permissions` holds by then.  `older` is the archive open for reading
+  // (or holds -1), `keep` null unless the older archive is damaged.
   static zip_source_t* Create(int dir, const std::string& name, const std::string& temporary_prefix,
-                              std::shared_ptr<const Permissions> permissions, zip_error_t* error) {
-    auto* state = new ArchiveSource(dir, name, temporary_prefix, std::move(permissions));
+                              std::shared_ptr<const Permissions> permissions,
+                              std::shared_ptr<const UniqueFd> older,
+                              std::shared_ptr<DamagedKeep> keep, zip_error_t* error) {
+    auto* state = new ArchiveSource(dir, name, temporary_prefix, std::move(permissions),
+                                    std::move(older), std::move(keep));
     zip_source_t* source = zip_source_function_create(&ArchiveSource::Callback, state, error);
     if (source == nullptr) delete state;
     return source;
@@ -205,15 +284,21 @@ class ArchiveSource : public SourceCallbacks<ArchiveSource> {
 
  private:
   ArchiveSource(int dir, const std::string& name, const std::string& temporary_prefix,
-                std::shared_ptr<const Permissions> permissions)
+                std::shared_ptr<const Permissions> permissions,
+                std::shared_ptr<const UniqueFd> older, std::shared_ptr<DamagedKeep> keep)
       : dir_(::fcntl(dir, F_DUPFD_CLOEXEC, 0)),
         name_(name),
         prefix_(temporary_prefix),
-        permissions_(std::move(permissions)) {
+        permissions_(std::move(permissions)),
+        older_(std::move(older)),
+        keep_(std::move(keep)) {
     zip_error_init(&stat_error_);
     zip_stat_init(&stat_);
     struct stat st;
-    if (::fstatat(dir_.get(), name_.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    const int found = older_ && older_->get() >= 0
+                          ? ::fstat(older_->get(), &st)
+                          : ::fstatat(dir_.get(), name_.c_str(), &st, AT_SYMLINK_NOFOLLOW);
+    if (found != 0) {
       // libzip tells a missing archive, which ZIP_CREATE makes, by this error.
       zip_error_set(&stat_error_, ZIP_ER_READ, errno);
       return;
@@ -256,8 +341,10 @@ class ArchiveSource : public SourceCallbacks<ArchiveSource> {
 
       case ZIP_SOURCE_OPEN: {
         if (in_ >= 0) ::close(in_);
-        in_ = ::openat(dir_.get(), name_.c_str(),
-                       O_RDONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC);
+        in_ = older_ && older_->get() >= 0
+                  ? ::fcntl(older_->get(), F_DUPFD_CLOEXEC, 0)
+                  : ::openat(dir_.get(), name_.c_str(),
+                             O_RDONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC);
         if (in_ < 0) return Fail(ZIP_ER_OPEN, errno);
         struct stat st;
         if (::fstat(in_, &st) != 0 || !S_ISREG(st.st_mode)) return Fail(ZIP_ER_OPEN, EINVAL);
@@ -339,8 +426,24 @@ class ArchiveSource : public SourceCallbacks<ArchiveSource> {
         // the last one, with its owner and mode before it has its name.
         if (::fsync(out_->fd()) != 0) return Fail(ZIP_ER_WRITE, errno);
         ::fchmod(out_->fd(), FinalMode());
+        bool moved = false;
+        if (keep_ && exists_) {
+          if (int err = KeepUnderFreeName(dir_.get(), name_, *keep_, false, moved); err != 0) {
+            out_.reset();
+            return Fail(ZIP_ER_RENAME, err);
+          }
+        }
         if (int err = out_->CommitAs(name_); err != 0) {
           out_.reset();
+          // The damaged archive goes back to its name alone.
+          if (keep_ && !keep_->kept_as.empty()) {
+            if (moved) {
+              RenameNoReplace(dir_.get(), keep_->kept_as, name_);
+            } else {
+              ::unlinkat(dir_.get(), keep_->kept_as.c_str(), 0);
+            }
+            keep_->kept_as.clear();
+          }
           return Fail(ZIP_ER_RENAME, err);
         }
         out_.reset();
@@ -349,9 +452,19 @@ class ArchiveSource : public SourceCallbacks<ArchiveSource> {
       case ZIP_SOURCE_ROLLBACK_WRITE:
         out_.reset();  // removes the temporary file
         return 0;
-      case ZIP_SOURCE_REMOVE:
+      case ZIP_SOURCE_REMOVE: {
+        // A damaged archive of which nothing is left to copy is kept all
+        // the same.
+        bool moved = false;
+        if (keep_ && exists_) {
+          if (int err = KeepUnderFreeName(dir_.get(), name_, *keep_, true, moved); err != 0) {
+            return Fail(ZIP_ER_REMOVE, err);
+          }
+          return 0;
+        }
         if (::unlinkat(dir_.get(), name_.c_str(), 0) != 0) return Fail(ZIP_ER_REMOVE, errno);
         return 0;
+      }
 
       default:
         return Fail(ZIP_ER_OPNOTSUPP, 0);
@@ -381,6 +494,8 @@ class ArchiveSource : public SourceCallbacks<ArchiveSource> {
   const std::string name_;
   const std::string prefix_;
   const std::shared_ptr<const Permissions> permissions_;
+  const std::shared_ptr<const UniqueFd> older_;
+  const std::shared_ptr<DamagedKeep> keep_;
   zip_error_t stat_error_;  // set when the archive could not be looked at
   zip_stat_t stat_;
   bool exists_ = false;
@@ -415,6 +530,225 @@ void NarrowMode(int dir, const std::string& name, mode_t group_and_others) {
   throw RunError(kDiskWriteError, Where(what, archive) + ": " + message);
 }
 
+// Whether libzip's failure to open an older archive says that the file is
+// no archive it can read whole, rather than that it could not be read.
+bool IsDamage(int zip_code) {
+  return zip_code == ZIP_ER_NOZIP || zip_code == ZIP_ER_INCONS || zip_code == ZIP_ER_EOF ||
+         zip_code == ZIP_ER_MULTIDISK || zip_code == ZIP_ER_SEEK;
+}
+
+// Opens the archive through an ArchiveSource: the older one, or with `keep`
+// a fresh one that starts empty and takes the damaged older one's place.
+// Returns null with `damaged` set to libzip's words when the older archive
+// is no archive libzip can read; any other failure throws RunError.
+zip_t* OpenArchive(int dir, const std::string& name, const std::string& prefix,
+                   std::shared_ptr<const Permissions> permissions,
+                   std::shared_ptr<const UniqueFd> older, std::shared_ptr<DamagedKeep> keep,
+                   const std::string& archive, std::string& damaged) {
+  zip_error_t open_error;
+  zip_error_init(&open_error);
+  zip_t* zip = nullptr;
+  const int flags = ZIP_CREATE | (keep ? ZIP_TRUNCATE : 0);
+  if (zip_source_t* source =
+          ArchiveSource::Create(dir, name, prefix, std::move(permissions), std::move(older),
+                                std::move(keep), &open_error)) {
+    zip = zip_open_from_source(source, flags, &open_error);
+    if (zip == nullptr) zip_source_free(source);
+  }
+  if (zip != nullptr) {
+    zip_error_fini(&open_error);
+    return zip;
+  }
+  // Reported by libzip's code alone, as zip_open reports it.
+  const int code = zip_error_code_zip(&open_error);
+  zip_error_fini(&open_error);
+  zip_error_t details;
+  zip_error_init_with_code(&details, code);
+  std::string message = zip_error_strerror(&details);
+  zip_error_fini(&details);
+  if ((flags & ZIP_TRUNCATE) == 0 && IsDamage(code)) {
+    damaged = message;
+    return nullptr;
+  }
+  throw RunError(kAccessDenied, Where("open", archive) + ": " + message);
+}
+
+// Whether libzip holds the entries the directory lists, one for one in the
+// same order: name, sizes, CRC-32 and method.
+bool SameEntries(zip_t* zip, const CentralDirectory& directory) {
+  const zip_int64_t count = zip_get_num_entries(zip, ZIP_FL_UNCHANGED);
+  if (count < 0 || static_cast<uint64_t>(count) != directory.entries.size()) return false;
+  const zip_uint64_t needed =
+      ZIP_STAT_NAME | ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_CRC | ZIP_STAT_COMP_METHOD;
+  for (size_t i = 0; i < directory.entries.size(); ++i) {
+    const CentralEntry& entry = directory.entries[i];
+    zip_stat_t st;
+    if (zip_stat_index(zip, i, ZIP_FL_ENC_RAW | ZIP_FL_UNCHANGED, &st) != 0 ||
+        (st.valid & needed) != needed || entry.name != st.name || entry.size != st.size ||
+        entry.compressed_size != st.comp_size || entry.crc != st.crc ||
+        entry.method != st.comp_method) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// An entry of the older archive as libzip takes it to copy as it is: its
+// stored data read from the older archive, its attributes as they were.
+// Null when its local header does not lead to its data.
+std::optional<PackedFile> CopyOf(const std::shared_ptr<const UniqueFd>& older,
+                                 const ArchiveBytes& bytes, const CentralDirectory& directory,
+                                 const CentralEntry& entry) {
+  uint64_t data = 0;
+  if (!LocateData(bytes, directory, entry, data)) return std::nullopt;
+  PackedFile copy;
+  copy.size = entry.size;
+  copy.crc = entry.crc;
+  copy.method = entry.method;
+  copy.compressed_size = entry.compressed_size;
+  const int64_t when = TimeOfDosTime(entry.dos_time);
+  copy.mtime = when < 0 ? 0 : static_cast<time_t>(when);
+  copy.copied = true;
+  copy.host_system = static_cast<uint8_t>(entry.made_by >> 8);
+  copy.external_attributes = entry.external_attributes;
+  if (entry.compressed_size > 0) {
+    copy.segments.push_back({older, older->get(), data, entry.compressed_size});
+  }
+  return copy;
+}
+
+// What the worker threads do for one archive: every file read once (a file
+// that may be kept whole by one thread, for its CRC-32 and its entry's
+// data, the others in blocks, the blocks of the largest files first so that
+// the threads finish together), and each older entry of `checks` inflated
+// to see whether it holds its data.
+struct PackWork {
+  std::vector<PackedFile> packed;
+  // A file that is gone, replaced or no longer a regular file when one of
+  // its reads opens it is left out, whatever its other reads found; the
+  // first task of the file to find it says why.
+  std::vector<std::optional<LeftOutEntry>> file_changes;
+  std::vector<char> holds;  // for each of `checks`
+};
+
+void PackOnThreads(size_t threads, std::vector<std::unique_ptr<BlockDeflater>>& packers,
+                   const std::function<std::unique_ptr<BlockDeflater>()>& make_packer,
+                   const PatternDirectory& dir, const std::vector<ListedFile>& files,
+                   const std::vector<KeepCandidate>& older, const ArchiveBytes* bytes,
+                   const CentralDirectory* directory, const std::vector<size_t>& checks,
+                   PackWork& work) {
+  enum class Kind { kBlock, kWhole, kCheck };
+  struct Task {
+    Kind kind;
+    size_t index;  // the file, or the position in `checks`
+    uint64_t offset;
+    BlockEnd end;
+  };
+  std::vector<size_t> by_size(files.size());
+  for (size_t i = 0; i < by_size.size(); ++i) by_size[i] = i;
+  std::stable_sort(by_size.begin(), by_size.end(),
+                   [&](size_t a, size_t b) { return files[a].st.st_size > files[b].st.st_size; });
+  work.packed.assign(files.size(), PackedFile{});
+  work.file_changes.assign(files.size(), std::nullopt);
+  work.holds.assign(checks.size(), 0);
+  std::vector<std::vector<Block>> blocks(files.size());
+  std::vector<Task> tasks;
+  for (size_t i : by_size) {
+    work.packed[i].mtime = files[i].st.st_mtime;
+    work.packed[i].mode = files[i].st.st_mode;
+    const auto size = static_cast<uint64_t>(files[i].st.st_size);
+    if (older[i].possible && size == older[i].size &&
+        DosTime(files[i].st.st_mtime) == older[i].dos_time) {
+      continue;
+    }
+    const uint64_t count = std::max<uint64_t>(1, (size + kBlock - 1) / kBlock);
+    blocks[i].resize(count);
+    for (uint64_t b = 0; b < count; ++b) {
+      tasks.push_back(
+          {Kind::kBlock, i, b * kBlock, b + 1 == count ? BlockEnd::kLast : BlockEnd::kFollowed});
+    }
+  }
+  for (size_t i : by_size) {
+    if (blocks[i].empty()) tasks.push_back({Kind::kWhole, i, 0, BlockEnd::kFind});
+  }
+  for (size_t k = 0; k < checks.size(); ++k) tasks.push_back({Kind::kCheck, k, 0, BlockEnd::kFind});
+  std::vector<std::optional<LeftOutEntry>> task_changes(tasks.size());
+  const size_t used = std::max<size_t>(1, std::min(threads, tasks.size()));
+  while (packers.size() < used) packers.push_back(make_packer());
+  ForEachOnThreads(used, tasks.size(), [&](size_t worker, size_t k) {
+    const Task& task = tasks[k];
+    try {
+      switch (task.kind) {
+        case Kind::kWhole:
+          packers[worker]->KeepOrPack(dir, files[task.index], older[task.index],
+                                      work.packed[task.index]);
+          break;
+        case Kind::kBlock:
+          blocks[task.index][task.offset / kBlock] =
+              packers[worker]->PackBlock(dir, files[task.index], task.offset, task.end);
+          break;
+        case Kind::kCheck:
+          work.holds[task.index] = packers[worker]->HoldsItsData(
+              *bytes, *directory, directory->entries[checks[task.index]]);
+          break;
+      }
+    } catch (FileChanged& change) {
+      task_changes[k] = std::move(change.left_out);
+    }
+  });
+  for (size_t k = 0; k < tasks.size(); ++k) {
+    if (task_changes[k] && !work.file_changes[tasks[k].index]) {
+      work.file_changes[tasks[k].index] = std::move(task_changes[k]);
+    }
+  }
+  // A file whose blocks do not join up (one that others follow came out
+  // short, or one of them ends the stream: the file shrank while it was
+  // read) is deflated again, whole, as it is now.
+  for (size_t i = 0; i < files.size(); ++i) {
+    if (blocks[i].empty() || work.file_changes[i]) continue;
+    bool joined = true;
+    for (size_t b = 0; b < blocks[i].size(); ++b) {
+      const bool last = b + 1 == blocks[i].size();
+      if (blocks[i][b].last != last || (!last && blocks[i][b].bytes != kBlock)) joined = false;
+    }
+    if (joined) {
+      for (const Block& block : blocks[i]) work.packed[i].Add(block);
+    } else {
+      try {
+        packers[0]->PackWhole(dir, files[i], work.packed[i]);
+      } catch (FileChanged& change) {
+        work.file_changes[i] = std::move(change.left_out);
+      }
+    }
+    blocks[i].clear();
+  }
+}
+
+// The line of an older entry that is left out because its data is damaged.
+LeftOutEntry DamagedEntry(const std::string& name) {
+  return {LeftOutEntry::Reason::kDamagedInOlderArchive, name, "", "damaged in the older archive",
+          true};
+}
+
+// A source of the packed data added as the entry `name`, replacing the
+// entry `index` when that is 0 or more; the entry's compression is what
+// the data has, so that libzip copies it as it is.
+void AddPacked(zip_t* zip, const std::string& archive, PackedFile packed, const std::string& name,
+               zip_flags_t encoding) {
+  const bool copied = packed.copied;
+  const uint16_t method = packed.method;
+  zip_source_t* source = PackedSource::Create(zip, std::move(packed));
+  if (source == nullptr) FailZip(zip, archive, "add to");
+  const zip_int64_t added = zip_file_add(zip, name.c_str(), source, encoding);
+  if (added < 0) {
+    zip_source_free(source);
+    FailZip(zip, archive, "add to");
+  }
+  if (copied && zip_set_file_compression(zip, static_cast<zip_uint64_t>(added), method, 0) != 0) {
+    FailZip(zip, archive, "add to");
+  }
+}
+
 }  // namespace
 
 ZipArchiver::ZipArchiver(PosixFileSystem& fs, const Environment& env, std::string temporary_prefix)
@@ -427,6 +761,154 @@ ZipArchiver::ZipArchiver(PosixFileSystem& fs, const Environment& env, std::strin
 void ZipArchiver::HandOverWarning(ArchiveResult& result) {
   if (!warning_.empty()) result.warnings.push_back(std::exchange(warning_, {}));
 }
+
+namespace {
+
+// What a fresh archive is made of, in place of a damaged older one.
+struct FreshArchive {
+  const std::string& archive;  // its DOS name, for the errors
+  int dir;                     // the archive's directory
+  const std::string& name;     // the archive's name in it
+  const std::string& prefix;
+  size_t threads;
+  const BeforeOpen& before_open;
+  const PatternDirectory& files_dir;
+  const std::vector<ListedFile>& files;
+  std::vector<LeftOutEntry>& files_left_out;
+  std::shared_ptr<const UniqueFd> older;
+  const ArchiveBytes* bytes;          // null when there is no older archive to read
+  const CentralDirectory& directory;  // empty when it could not be read
+  const std::string& damaged;
+};
+
+// Writes a fresh archive in place of a damaged one: every file of the
+// pattern deflated afresh, the older entries of files no longer there that
+// still hold their data copied as they are, in the older archive's order
+// (a file's entry where its older entry was, the new ones after them, in
+// the order of their names), and the damaged archive kept under a .BAD
+// name as the fresh one is renamed into place.
+ArchiveResult WriteFresh(const FreshArchive& job) {
+  auto keep = std::make_shared<DamagedKeep>();
+  keep->names = DamagedNames(job.name);
+  if (FreeName(job.dir, keep->names).empty()) {
+    throw RunError(kAccessDenied, Where("write", job.archive) + ": the older archive is damaged (" +
+                                      job.damaged + ") and " + keep->names.front() + " to " +
+                                      keep->names.back() + " are all taken");
+  }
+  ArchiveResult result;
+  result.damaged_cause = job.damaged;
+  const std::vector<CentralEntry>& entries = job.directory.entries;
+  // The entries by their names, and in capitals, as the update finds them;
+  // those DOS cannot hold go, as they go from an archive that is updated.
+  std::unordered_map<std::string, size_t> exact, by_capitals;
+  for (size_t e = 0; e < entries.size(); ++e) {
+    if (!DosCanHold(entries[e].name)) {
+      result.left_out.push_back({LeftOutEntry::Reason::kNameDosCannotHold, entries[e].name, "",
+                                 "a name that DOS cannot hold", true});
+      continue;
+    }
+    exact.emplace(entries[e].name, e);
+    by_capitals.emplace(AsciiUpper(entries[e].name), e);
+  }
+  auto locate = [&](const std::string& name) -> int64_t {
+    auto found = exact.find(name);
+    if (found == exact.end()) found = by_capitals.find(AsciiUpper(name));
+    return found == exact.end() || found == by_capitals.end() ? -1
+                                                              : static_cast<int64_t>(found->second);
+  };
+  std::vector<int64_t> target(job.files.size());
+  std::vector<char> claimed(entries.size(), 0);
+  for (size_t i = 0; i < job.files.size(); ++i) {
+    target[i] = locate(job.files[i].name);
+    if (target[i] >= 0) claimed[static_cast<size_t>(target[i])] = 1;
+  }
+  std::vector<size_t> checks;
+  for (const auto& [name, e] : exact) {
+    if (!claimed[e]) checks.push_back(e);
+  }
+  std::sort(checks.begin(), checks.end());
+
+  auto permissions = std::make_shared<Permissions>();
+  std::vector<std::unique_ptr<BlockDeflater>> packers;
+  PackWork work;
+  const std::vector<KeepCandidate> none(job.files.size());
+  PackOnThreads(
+      job.threads, packers,
+      [&] {
+        return std::make_unique<BlockDeflater>(job.archive, job.dir, job.prefix, job.before_open);
+      },
+      job.files_dir, job.files, none, job.bytes, &job.directory, checks, work);
+  std::vector<char> copy(entries.size(), 0);
+  for (size_t k = 0; k < checks.size(); ++k) copy[checks[k]] = work.holds[k];
+  // An older entry whose files all changed while they were read stays, when
+  // it holds its data.
+  std::vector<int64_t> file_at(entries.size(), -1);  // the file that takes the entry's place
+  for (size_t i = 0; i < job.files.size(); ++i) {
+    if (target[i] < 0) continue;
+    const auto e = static_cast<size_t>(target[i]);
+    if (!work.file_changes[i] && file_at[e] < 0) file_at[e] = static_cast<int64_t>(i);
+  }
+  for (size_t e = 0; e < entries.size(); ++e) {
+    if (claimed[e] && file_at[e] < 0 && DosCanHold(entries[e].name)) {
+      copy[e] = packers[0]->HoldsItsData(*job.bytes, job.directory, entries[e]);
+    }
+  }
+  for (size_t i = 0; i < job.files.size(); ++i) {
+    if (!work.file_changes[i]) permissions->group_and_others &= work.packed[i].group_and_others;
+  }
+
+  std::string unused;
+  zip_t* zip =
+      OpenArchive(job.dir, job.name, job.prefix, permissions, job.older, keep, job.archive, unused);
+  std::vector<char> added(job.files.size(), 0);
+  for (size_t e = 0; e < entries.size(); ++e) {
+    const CentralEntry& entry = entries[e];
+    if (file_at[e] >= 0) {
+      const auto i = static_cast<size_t>(file_at[e]);
+      AddPacked(zip, job.archive, std::move(work.packed[i]), job.files[i].name, ZIP_FL_ENC_GUESS);
+      added[i] = 1;
+      continue;
+    }
+    if (!DosCanHold(entry.name)) continue;
+    std::optional<PackedFile> copied;
+    if (copy[e]) copied = CopyOf(job.older, *job.bytes, job.directory, entry);
+    if (!copied) {
+      // A file left out keeps no damaged copy; an entry of no file goes.
+      if (!claimed[e]) result.left_out.push_back(DamagedEntry(entry.name));
+      continue;
+    }
+    constexpr uint16_t kUtf8Name = 0x800;
+    AddPacked(zip, job.archive, std::move(*copied), entry.name,
+              (entry.flags & kUtf8Name) != 0 ? ZIP_FL_ENC_UTF_8 : ZIP_FL_ENC_GUESS);
+  }
+  std::vector<LeftOutEntry> changed_files;
+  for (size_t i = 0; i < job.files.size(); ++i) {
+    if (work.file_changes[i]) {
+      LeftOutEntry& changed = *work.file_changes[i];
+      changed.older_kept = target[i] >= 0 && file_at[static_cast<size_t>(target[i])] < 0 &&
+                           copy[static_cast<size_t>(target[i])];
+      changed_files.push_back(std::move(changed));
+      continue;
+    }
+    result.added.push_back({job.files[i].name, work.packed[i].size, target[i] >= 0, false});
+    if (!added[i])
+      AddPacked(zip, job.archive, std::move(work.packed[i]), job.files[i].name, ZIP_FL_ENC_GUESS);
+  }
+  for (LeftOutEntry& left : job.files_left_out) {
+    const int64_t e = locate(left.name);
+    left.older_kept = e >= 0 && file_at[static_cast<size_t>(e)] < 0 && copy[static_cast<size_t>(e)];
+  }
+  std::merge(job.files_left_out.begin(), job.files_left_out.end(), changed_files.begin(),
+             changed_files.end(), std::back_inserter(result.left_out),
+             [](const LeftOutEntry& a, const LeftOutEntry& b) { return a.name < b.name; });
+  // Written to a temporary file beside the damaged archive, which is kept
+  // under its .BAD name just before the fresh one is renamed into place.
+  if (zip_close(zip) != 0) FailZip(zip, job.archive, "write");
+  result.damaged_kept_as = keep->kept_as;
+  return result;
+}
+
+}  // namespace
 
 ArchiveResult ZipArchiver::AddMatching(const std::string& archive, const std::string& dos_pattern) {
   // The archive's name may be a link: one that the sysop made is followed,
@@ -464,30 +946,65 @@ ArchiveResult ZipArchiver::AddMatching(const std::string& archive, const std::st
   std::vector<ListedFile> files =
       MatchingFiles(*dir, names, dos_pattern, place.exists ? &place.st : nullptr, files_left_out);
 
+  // The older archive, open once: libzip reads it through this descriptor,
+  // and so do the checks of its entries' data, on every thread.
+  auto older = std::make_shared<UniqueFd>();
+  uint64_t older_size = 0;
+  if (place.exists) {
+    UniqueFd fd(::openat(archive_dir.get(), place.name.c_str(),
+                         O_RDONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat st;
+    if (fd.get() >= 0 && ::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode)) {
+      older_size = static_cast<uint64_t>(st.st_size);
+      *older = std::move(fd);
+    }
+  }
+  const DescriptorBytes older_bytes(older->get(), older_size);
+  auto fresh = [&](const CentralDirectory& directory, const std::string& damaged) {
+    ArchiveResult fresh_result =
+        WriteFresh({archive, archive_dir.get(), place.name, temporary_prefix_, threads_,
+                    before_open_, *dir, files, files_left_out, older,
+                    older->get() >= 0 ? &older_bytes : nullptr, directory, damaged});
+    HandOverWarning(fresh_result);
+    return fresh_result;
+  };
+
   auto archive_permissions = std::make_shared<Permissions>();
-  zip_error_t open_error;
-  zip_error_init(&open_error);
-  zip_t* zip = nullptr;
-  if (zip_source_t* source = ArchiveSource::Create(archive_dir.get(), place.name, temporary_prefix_,
-                                                   archive_permissions, &open_error)) {
-    zip = zip_open_from_source(source, ZIP_CREATE, &open_error);
-    if (zip == nullptr) zip_source_free(source);
+  std::string damaged;
+  zip_t* zip = OpenArchive(archive_dir.get(), place.name, temporary_prefix_, archive_permissions,
+                           older, nullptr, archive, damaged);
+  // libzip does not tell where an entry's data lies: the archive's own
+  // central directory does, read and checked here, and held to what libzip
+  // read of it.
+  CentralDirectory directory;
+  if (older->get() >= 0 && older_size > 0) {
+    const std::string why = ReadCentralDirectory(older_bytes, directory);
+    if (older_bytes.error() != 0) {
+      if (zip != nullptr) zip_discard(zip);
+      throw RunError(kDiskReadError, Where("read", archive) + ": " +
+                                         ZipErrorText(ZIP_ER_READ, older_bytes.error()));
+    }
+    if (!why.empty() && why != kEntryOutside) directory = {};
+    if (damaged.empty() && !why.empty()) damaged = why;
+    if (damaged.empty() && zip != nullptr && !SameEntries(zip, directory)) {
+      damaged = "its entries are not those of its central directory";
+    }
   }
-  if (zip == nullptr) {
-    // Reported by libzip's code alone, as zip_open reports it.
-    zip_error_t details;
-    zip_error_init_with_code(&details, zip_error_code_zip(&open_error));
-    std::string message = zip_error_strerror(&details);
-    zip_error_fini(&details);
-    zip_error_fini(&open_error);
-    throw RunError(kAccessDenied, Where("open", archive) + ": " + message);
+  if (damaged.empty() && zip_get_num_entries(zip, 0) > 0 && older->get() < 0) {
+    // libzip read an archive that was not there a moment before.
+    zip_discard(zip);
+    throw RunError(kDiskReadError, Where("read", archive) + ": changed while it was read");
   }
-  zip_error_fini(&open_error);
+  if (!damaged.empty()) {
+    if (zip != nullptr) zip_discard(zip);
+    return fresh(directory, damaged);
+  }
 
   // What an older archive holds under a name DOS cannot hold goes: the
   // backup would hand it on to a DOS unzip.  The name as stored, not as
   // libzip would translate it from code page 437.
   const zip_int64_t entries = zip_get_num_entries(zip, 0);
+  std::vector<char> removed(static_cast<size_t>(entries), 0);
   for (zip_int64_t i = 0; i < entries; ++i) {
     const auto index = static_cast<zip_uint64_t>(i);
     const char* stored = zip_get_name(zip, index, ZIP_FL_ENC_RAW);
@@ -495,6 +1012,7 @@ ArchiveResult ZipArchiver::AddMatching(const std::string& archive, const std::st
     const std::string name = stored;
     if (DosCanHold(name)) continue;
     if (zip_delete(zip, index) != 0) FailZip(zip, archive, "write");
+    removed[index] = 1;
     result.left_out.push_back(
         {LeftOutEntry::Reason::kNameDosCannotHold, name, "", "a name that DOS cannot hold", true});
   }
@@ -520,7 +1038,7 @@ ArchiveResult ZipArchiver::AddMatching(const std::string& archive, const std::st
     const auto found = by_capitals.find(AsciiUpper(name));
     return found == by_capitals.end() ? -1 : found->second;
   };
-  std::vector<KeepCandidate> older(files.size());
+  std::vector<KeepCandidate> older_entries(files.size());
   std::vector<zip_int64_t> target(files.size(), -1);
   std::map<zip_int64_t, int> claims;
   for (size_t i = 0; i < files.size(); ++i) {
@@ -537,98 +1055,56 @@ ArchiveResult ZipArchiver::AddMatching(const std::string& archive, const std::st
     if (zip_stat_index(zip, static_cast<zip_uint64_t>(target[i]), 0, &st) != 0) continue;
     const zip_uint64_t needed = ZIP_STAT_SIZE | ZIP_STAT_MTIME | ZIP_STAT_CRC;
     if ((st.valid & needed) != needed) continue;
-    older[i] = {true, st.size, DosTime(st.mtime), st.crc};
-  }
-
-  // Every file is read once: a file that may be kept whole by one thread,
-  // for its CRC-32, the others in blocks, the blocks of the largest files
-  // first so that the threads finish together.
-  struct Task {
-    size_t file;
-    uint64_t offset;
-    BlockEnd end;
-    bool whole;  // a file that may be kept
-  };
-  std::vector<size_t> by_size(files.size());
-  for (size_t i = 0; i < by_size.size(); ++i) by_size[i] = i;
-  std::stable_sort(by_size.begin(), by_size.end(),
-                   [&](size_t a, size_t b) { return files[a].st.st_size > files[b].st.st_size; });
-  std::vector<PackedFile> packed(files.size());
-  std::vector<std::vector<Block>> blocks(files.size());
-  std::vector<Task> tasks;
-  for (size_t i : by_size) {
-    packed[i].mtime = files[i].st.st_mtime;
-    packed[i].mode = files[i].st.st_mode;
-    const auto size = static_cast<uint64_t>(files[i].st.st_size);
-    if (older[i].possible && size == older[i].size &&
-        DosTime(files[i].st.st_mtime) == older[i].dos_time) {
+    const CentralEntry& entry = directory.entries[static_cast<size_t>(target[i])];
+    // Only what can be checked can be kept: an entry stored or deflated,
+    // not encrypted.  Any other is replaced by the file.
+    constexpr uint16_t kEncrypted = 1;
+    if ((entry.method != ZIP_CM_STORE && entry.method != ZIP_CM_DEFLATE) ||
+        (entry.flags & kEncrypted) != 0) {
       continue;
     }
-    const uint64_t count = std::max<uint64_t>(1, (size + kBlock - 1) / kBlock);
-    blocks[i].resize(count);
-    for (uint64_t b = 0; b < count; ++b) {
-      tasks.push_back(
-          {i, b * kBlock, b + 1 == count ? BlockEnd::kLast : BlockEnd::kFollowed, false});
-    }
+    older_entries[i] = {true, st.size, DosTime(st.mtime), st.crc, &older_bytes, &directory, &entry};
   }
-  for (size_t i : by_size) {
-    if (blocks[i].empty()) tasks.push_back({i, 0, BlockEnd::kFind, true});
+  // The entries that no file of the pattern replaces or keeps are copied as
+  // they are: each must still hold its data, or carried forward it would
+  // make every night's archive fail a test.  Such an archive is damaged.
+  std::vector<size_t> checks;
+  for (size_t e = 0; e < directory.entries.size(); ++e) {
+    if (!removed[e] && claims.count(static_cast<zip_int64_t>(e)) == 0) checks.push_back(e);
   }
-  // A file that is gone, replaced or no longer a regular file when one of
-  // its reads opens it is left out (FileChanged), whatever its other reads
-  // found; the first task of the file to find it says why.
-  std::vector<std::optional<LeftOutEntry>> task_changes(tasks.size());
-  std::vector<std::optional<LeftOutEntry>> file_changes(files.size());
+
   std::vector<std::unique_ptr<BlockDeflater>> packers;
+  auto make_packer = [&] {
+    return std::make_unique<BlockDeflater>(archive, archive_dir.get(), temporary_prefix_,
+                                           before_open_);
+  };
+  PackWork work;
   try {
-    const size_t threads = std::max<size_t>(1, std::min(threads_, tasks.size()));
-    for (size_t t = 0; t < threads; ++t) {
-      packers.push_back(std::make_unique<BlockDeflater>(archive, archive_dir.get(),
-                                                        temporary_prefix_, before_open_));
-    }
-    ForEachOnThreads(threads, tasks.size(), [&](size_t worker, size_t k) {
-      const Task& task = tasks[k];
-      try {
-        if (task.whole) {
-          packers[worker]->KeepOrPack(*dir, files[task.file], older[task.file], packed[task.file]);
-        } else {
-          blocks[task.file][task.offset / kBlock] =
-              packers[worker]->PackBlock(*dir, files[task.file], task.offset, task.end);
-        }
-      } catch (FileChanged& change) {
-        task_changes[k] = std::move(change.left_out);
-      }
-    });
-    for (size_t k = 0; k < tasks.size(); ++k) {
-      if (task_changes[k] && !file_changes[tasks[k].file]) {
-        file_changes[tasks[k].file] = std::move(task_changes[k]);
-      }
-    }
-    // A file whose blocks do not join up (one that others follow came out
-    // short, or one of them ends the stream: the file shrank while it was
-    // read) is deflated again, whole, as it is now.
-    for (size_t i = 0; i < files.size(); ++i) {
-      if (blocks[i].empty() || file_changes[i]) continue;
-      bool joined = true;
-      for (size_t b = 0; b < blocks[i].size(); ++b) {
-        const bool last = b + 1 == blocks[i].size();
-        if (blocks[i][b].last != last || (!last && blocks[i][b].bytes != kBlock)) joined = false;
-      }
-      if (joined) {
-        for (const Block& block : blocks[i]) packed[i].Add(block);
-      } else {
-        try {
-          packers[0]->PackWhole(*dir, files[i], packed[i]);
-        } catch (FileChanged& change) {
-          file_changes[i] = std::move(change.left_out);
+    if (!checks.empty()) {
+      PackWork checked;
+      PackOnThreads(threads_, packers, make_packer, *dir, {}, {}, &older_bytes, &directory, checks,
+                    checked);
+      for (size_t k = 0; k < checks.size() && damaged.empty(); ++k) {
+        if (!checked.holds[k]) {
+          damaged = "the stored data of " + directory.entries[checks[k]].name + " is damaged";
         }
       }
-      blocks[i].clear();
+    }
+    if (damaged.empty()) {
+      PackOnThreads(threads_, packers, make_packer, *dir, files, older_entries, &older_bytes,
+                    &directory, {}, work);
     }
   } catch (...) {
     zip_discard(zip);
     throw;
   }
+  if (!damaged.empty()) {
+    zip_discard(zip);
+    packers.clear();
+    return fresh(directory, damaged);
+  }
+  std::vector<PackedFile>& packed = work.packed;
+  std::vector<std::optional<LeftOutEntry>>& file_changes = work.file_changes;
 
   // What a file left out granted does not count: its bytes are not in the
   // archive.
@@ -651,6 +1127,7 @@ ArchiveResult ZipArchiver::AddMatching(const std::string& archive, const std::st
       continue;
     }
     const uint64_t size = packed[i].size;
+    const bool damaged_entry = packed[i].damaged_entry;
     zip_source_t* source = PackedSource::Create(zip, std::move(packed[i]));
     if (source == nullptr) FailZip(zip, archive, "add to");
     // An entry of the same spelling is replaced; otherwise one that differs
@@ -680,18 +1157,27 @@ ArchiveResult ZipArchiver::AddMatching(const std::string& archive, const std::st
       by_capitals.emplace(AsciiUpper(name), added);
     }
     changed = true;
-    result.added.push_back({name, size, index >= 0, false});
+    result.added.push_back({name, size, index >= 0, false, damaged_entry});
   }
   // A file left out leaves the older archive's entry of its name as it was,
-  // unless another file of that name in another case replaced it.  The
-  // files left out go in the order of their names, as the listing found
-  // them.
+  // unless another file of that name in another case replaced it; an entry
+  // that no longer holds its data goes.  The files left out go in the order
+  // of their names, as the listing found them.
   for (size_t k = 0; k < files_left_out.size(); ++k) {
     files_left_out[k].older_kept =
         left_out_target[k] >= 0 && replaced.count(left_out_target[k]) == 0;
   }
+  std::set<zip_int64_t> checked_again;
   for (size_t k = 0; k < changed_files.size(); ++k) {
-    changed_files[k].older_kept = changed_target[k] >= 0 && replaced.count(changed_target[k]) == 0;
+    const zip_int64_t e = changed_target[k];
+    changed_files[k].older_kept = e >= 0 && replaced.count(e) == 0;
+    if (!changed_files[k].older_kept || !checked_again.insert(e).second) continue;
+    const CentralEntry& entry = directory.entries[static_cast<size_t>(e)];
+    if (packers[0]->HoldsItsData(older_bytes, directory, entry)) continue;
+    if (zip_delete(zip, static_cast<zip_uint64_t>(e)) != 0) FailZip(zip, archive, "write");
+    result.left_out.push_back(DamagedEntry(entry.name));
+    changed_files[k].older_kept = false;
+    changed = true;
   }
   std::merge(files_left_out.begin(), files_left_out.end(), changed_files.begin(),
              changed_files.end(), std::back_inserter(result.left_out),

@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -20,6 +21,7 @@
 #include "fixtures/test_bytes.h"
 #include "platform/error.h"
 #include "platform/worker_threads.h"
+#include "platform/zip_directory.h"
 #include "tests/testing/error_probes.h"
 #include "tests/testing/scratch_dir.h"
 #include "tests/testing/zip_files.h"
@@ -133,26 +135,6 @@ TEST_F(ZipArchiverTest, FailedWriteLeavesLastNightsArchiveAndNothingElse) {
 
 TEST_F(ZipArchiverTest, WhatIsNoArchiveIsLeftAsItWas) {
   root_.Write("DATA/Users.dat", "users");
-  struct Case {
-    const char* what;
-    std::string bytes;
-    std::string report;
-  };
-  const Case cases[] = {
-      {"an empty file", "", "open C:\\KORVDATA.ZAR: Not a zip archive"},
-      {"text", "this is not a zip file", "open C:\\KORVDATA.ZAR: Not a zip archive"},
-  };
-  for (const Case& c : cases) {
-    root_.Write("KORVDATA.ZAR", c.bytes);
-    try {
-      archiver_.AddMatching("C:\\KORVDATA.ZAR", "C:\\DATA\\*.*");
-      ADD_FAILURE() << c.what << " was taken for an archive";
-    } catch (const RunError& e) {
-      EXPECT_EQ(e.where(), c.report) << c.what;
-    }
-    EXPECT_EQ(root_.Read("KORVDATA.ZAR"), c.bytes) << c.what;
-    EXPECT_EQ(root_.Entries(), (std::set<std::string>{"DATA", "KORVDATA.ZAR"})) << c.what;
-  }
   // A directory in the archive's place is named as such.
   ::unlink(root_.Path("KORVDATA.ZAR").c_str());
   ASSERT_EQ(::mkdir(root_.Path("KORVDATA.ZAR").c_str(), 0755), 0);
@@ -984,6 +966,222 @@ TEST_F(ZipArchiverTest, BadThreadCountIsReportedOnce) {
                                      (UsableCores() == 1 ? " thread" : " threads") + " used"});
   EXPECT_TRUE(archiver.AddMatching("C:\\KORVDATA.ZAR", "C:\\DATA\\*.*").warnings.empty());
   EXPECT_EQ(ReadArchive("KORVDATA.ZAR")["Users.dat"], "users");
+}
+
+// Where the archive holds the local header and the stored data of its
+// entry `name`, as its own central directory says.
+std::pair<uint64_t, uint64_t> PlaceOf(const std::string& archive, const std::string& name) {
+  const MemoryBytes bytes(archive.data(), archive.size());
+  CentralDirectory directory;
+  EXPECT_EQ(ReadCentralDirectory(bytes, directory), "");
+  for (const CentralEntry& entry : directory.entries) {
+    uint64_t data = 0;
+    if (entry.name == name && LocateData(bytes, directory, entry, data)) {
+      return {entry.header_offset, data};
+    }
+  }
+  ADD_FAILURE() << "no entry " << name;
+  return {0, 0};
+}
+uint64_t DataOffset(const std::string& archive, const std::string& name) {
+  return PlaceOf(archive, name).second;
+}
+
+// The offset of the central directory field `field` of the entry `name`.
+size_t CentralField(const std::string& archive, const std::string& name, size_t field) {
+  const MemoryBytes bytes(archive.data(), archive.size());
+  CentralDirectory directory;
+  EXPECT_EQ(ReadCentralDirectory(bytes, directory), "");
+  size_t at = directory.start;
+  for (const CentralEntry& entry : directory.entries) {
+    if (entry.name == name) return at + field;
+    const auto length = [&](size_t offset) {
+      return static_cast<size_t>(static_cast<uint8_t>(archive[at + offset]) |
+                                 (static_cast<uint8_t>(archive[at + offset + 1]) << 8));
+    };
+    at += 46 + length(28) + length(30) + length(32);
+  }
+  ADD_FAILURE() << "no entry " << name;
+  return 0;
+}
+
+// A kept entry must still hold the file: one whose stored data no longer
+// inflates to its CRC and size (a flipped byte the central directory does
+// not show) is replaced by the file, deflated afresh, and said so; an
+// entry that does is kept, the archive not even written again.
+TEST_F(ZipArchiverTest, EntryWhoseDataIsDamagedIsDeflatedAfresh) {
+  const std::string users = MailText(200000, 5);
+  root_.Write("DATA/USERS.DAT", users);
+  root_.Write("DATA/EMPTY.DAT", "");
+  archiver_.AddMatching("C:\\KORVDATA.ZAR", "C:\\DATA\\*.*");
+  std::string archive = root_.Read("KORVDATA.ZAR");
+  const uint64_t data = DataOffset(archive, "USERS.DAT");
+  ArchiveResult result = archiver_.AddMatching("C:\\KORVDATA.ZAR", "C:\\DATA\\*.*");
+  ASSERT_EQ(result.added.size(), 2u);
+  EXPECT_TRUE(result.added[1].kept);
+  EXPECT_FALSE(result.added[1].damaged_entry);
+
+  archive[data + 1000] ^= 0x10;
+  root_.Write("KORVDATA.ZAR", archive);
+  if (::access("/usr/bin/unzip", X_OK) == 0) {
+    ASSERT_FALSE(UnzipFindsNoFault(root_.Path("KORVDATA.ZAR")));
+  }
+  result = archiver_.AddMatching("C:\\KORVDATA.ZAR", "C:\\DATA\\*.*");
+  ASSERT_EQ(result.added.size(), 2u);
+  EXPECT_TRUE(result.added[0].kept);  // the empty file's entry holds nothing to damage
+  EXPECT_EQ(result.added[1].name, "USERS.DAT");
+  EXPECT_FALSE(result.added[1].kept);
+  EXPECT_TRUE(result.added[1].replaced);
+  EXPECT_TRUE(result.added[1].damaged_entry);
+  EXPECT_TRUE(result.damaged_cause.empty());
+  EXPECT_EQ(ReadArchive("KORVDATA.ZAR"),
+            (std::map<std::string, std::string>{{"EMPTY.DAT", ""}, {"USERS.DAT", users}}));
+  EXPECT_EQ(root_.Entries(), (std::set<std::string>{"DATA", "KORVDATA.ZAR"}));
+}
+
+// An older archive that cannot be read whole is kept as it is under .BAD,
+// and a fresh archive takes its place: every file deflated afresh, and the
+// entries of files no longer there that still hold their data copied as
+// they are.
+TEST_F(ZipArchiverTest, DamagedOlderArchiveIsKeptAsBadAndAFreshOneWritten) {
+  const std::string users = MailText(100000, 6);
+  const std::string gone = MailText(50000, 7);
+  const std::string other = "the other one";
+  struct Case {
+    const char* what;
+    // From last night's archive of USERS.DAT, GONE.MSG and OTHER.MSG.
+    std::function<std::string(std::string)> damage;
+    std::string cause;
+    std::map<std::string, std::string> fresh;  // what the fresh archive holds
+    std::vector<std::string> left_out;         // older entries left out
+  };
+  constexpr size_t kOffsetField = 42;
+  const Case cases[] = {
+      {"an empty file",
+       [](std::string) { return std::string(); },
+       "Not a zip archive",
+       {{"USERS.DAT", users}},
+       {}},
+      {"text",
+       [](std::string) { return std::string("this is not a zip file"); },
+       "Not a zip archive",
+       {{"USERS.DAT", users}},
+       {}},
+      {"an impossible offset",
+       [&](std::string a) {
+         a.replace(CentralField(a, "USERS.DAT", kOffsetField), 4, "\xF0\xFF\xFF\x7F");
+         return a;
+       },
+       "an entry points outside the archive",
+       {{"USERS.DAT", users}, {"GONE.MSG", gone}, {"OTHER.MSG", other}},
+       {}},
+      {"a gone file's data damaged",
+       [&](std::string a) {
+         a[DataOffset(a, "GONE.MSG") + 500] ^= 0x04;
+         return a;
+       },
+       "the stored data of GONE.MSG is damaged",
+       {{"USERS.DAT", users}, {"OTHER.MSG", other}},
+       {"GONE.MSG"}},
+      {"a gone file's local header gone",
+       [&](std::string a) {
+         a[PlaceOf(a, "OTHER.MSG").first] = 'X';
+         return a;
+       },
+       "the stored data of OTHER.MSG is damaged",
+       {{"USERS.DAT", users}, {"GONE.MSG", gone}},
+       {"OTHER.MSG"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    root_.Remove("DATA");
+    ::unlink(root_.Path("KORVDATA.ZAR").c_str());
+    ::unlink(root_.Path("KORVDATA.BAD").c_str());
+    ASSERT_EQ(::mkdir(root_.Path("DATA").c_str(), 0755), 0);
+    root_.Write("DATA/USERS.DAT", users);
+    root_.Write("DATA/GONE.MSG", gone);
+    root_.Write("DATA/OTHER.MSG", other);
+    archiver_.AddMatching("C:\\KORVDATA.ZAR", "C:\\DATA\\*.*");
+    ::unlink(root_.Path("DATA/GONE.MSG").c_str());
+    ::unlink(root_.Path("DATA/OTHER.MSG").c_str());
+    const std::string damaged = c.damage(root_.Read("KORVDATA.ZAR"));
+    root_.Write("KORVDATA.ZAR", damaged);
+    ASSERT_EQ(::chmod(root_.Path("KORVDATA.ZAR").c_str(), 0640), 0);
+    const struct stat before = StatOf("KORVDATA.ZAR");
+
+    ArchiveResult result = archiver_.AddMatching("C:\\KORVDATA.ZAR", "C:\\DATA\\*.*");
+
+    EXPECT_EQ(result.damaged_cause, c.cause);
+    EXPECT_EQ(result.damaged_kept_as, "KORVDATA.BAD");
+    ASSERT_EQ(result.added.size(), 1u);
+    EXPECT_FALSE(result.added[0].kept);
+    std::vector<std::string> left_out;
+    for (const LeftOutEntry& entry : result.left_out) {
+      EXPECT_EQ(entry.reason, LeftOutEntry::Reason::kDamagedInOlderArchive);
+      left_out.push_back(entry.name);
+    }
+    EXPECT_EQ(left_out, c.left_out);
+    const std::map<std::string, std::string> fresh = ReadArchive("KORVDATA.ZAR");
+    EXPECT_EQ(fresh.size(), c.fresh.size());
+    for (const auto& [name, bytes] : c.fresh) {
+      EXPECT_TRUE(fresh.count(name) == 1 && fresh.at(name) == bytes) << name;
+    }
+    // The damaged archive as it was, the same file, and the fresh one with
+    // its mode.
+    EXPECT_TRUE(root_.Read("KORVDATA.BAD") == damaged);
+    EXPECT_EQ(StatOf("KORVDATA.BAD").st_ino, before.st_ino);
+    EXPECT_EQ(ModeOf("KORVDATA.ZAR"), 0640u);
+    EXPECT_EQ(root_.Entries(), (std::set<std::string>{"DATA", "KORVDATA.BAD", "KORVDATA.ZAR"}));
+  }
+}
+
+// An older .BAD is never replaced, whatever holds its name (a file, a
+// link, a dangling link, a directory): the next free name takes the
+// damaged archive, and with all ten taken it stays in place, nothing is
+// written and the error says why.
+TEST_F(ZipArchiverTest, BadNamesAreNeverReplaced) {
+  root_.Write("DATA/USERS.DAT", "users");
+  root_.Write("KORVDATA.BAD", "an older damaged archive");
+  ASSERT_EQ(::symlink("KORVDATA.BAD", root_.Path("KORVDATA.BA1").c_str()), 0);
+  ASSERT_EQ(::symlink("nowhere", root_.Path("KORVDATA.BA2").c_str()), 0);
+  ASSERT_EQ(::mkdir(root_.Path("KORVDATA.BA3").c_str(), 0755), 0);
+  root_.Write("KORVDATA.ZAR", "damaged tonight");
+  ArchiveResult result = archiver_.AddMatching("C:\\KORVDATA.ZAR", "C:\\DATA\\*.*");
+  EXPECT_EQ(result.damaged_kept_as, "KORVDATA.BA4");
+  EXPECT_EQ(root_.Read("KORVDATA.BA4"), "damaged tonight");
+  EXPECT_EQ(root_.Read("KORVDATA.BAD"), "an older damaged archive");
+  EXPECT_EQ(ReadArchive("KORVDATA.ZAR").at("USERS.DAT"), "users");
+
+  for (char n = '5'; n <= '9'; ++n) root_.Write(std::string("KORVDATA.BA") + n, "taken");
+  root_.Write("KORVDATA.ZAR", "damaged again");
+  const std::set<std::string> names = root_.Entries();
+  try {
+    archiver_.AddMatching("C:\\KORVDATA.ZAR", "C:\\DATA\\*.*");
+    ADD_FAILURE() << "written with every .BAD name taken";
+  } catch (const RunError& e) {
+    EXPECT_EQ(e.where(),
+              "write C:\\KORVDATA.ZAR: the older archive is damaged (Not a zip archive) and "
+              "KORVDATA.BAD to KORVDATA.BA9 are all taken");
+  }
+  EXPECT_EQ(root_.Read("KORVDATA.ZAR"), "damaged again");
+  EXPECT_EQ(root_.Entries(), names);
+}
+
+// An archive name that is the sysop's link: the damaged archive is kept
+// beside the link's target, and the link stays a link.
+TEST_F(ZipArchiverTest, DamagedArchiveBehindALinkIsKeptBesideItsTarget) {
+  root_.Write("DATA/USERS.DAT", "users");
+  ASSERT_EQ(::mkdir(root_.Path("SAFE").c_str(), 0755), 0);
+  root_.Write("SAFE/REAL.ZIP", "damaged");
+  ASSERT_EQ(::symlink("SAFE/REAL.ZIP", root_.Path("KORVDATA.ZAR").c_str()), 0);
+  ArchiveResult result = archiver_.AddMatching("C:\\KORVDATA.ZAR", "C:\\DATA\\*.*");
+  EXPECT_EQ(result.damaged_kept_as, "REAL.BAD");
+  EXPECT_EQ(root_.Entries("SAFE"), (std::set<std::string>{"REAL.BAD", "REAL.ZIP"}));
+  EXPECT_EQ(root_.Read("SAFE/REAL.BAD"), "damaged");
+  struct stat st;
+  ASSERT_EQ(::lstat(root_.Path("KORVDATA.ZAR").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_EQ(ReadArchive("SAFE/REAL.ZIP").at("USERS.DAT"), "users");
 }
 
 }  // namespace

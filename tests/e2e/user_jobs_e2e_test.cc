@@ -390,7 +390,10 @@ TEST(BackupE2eTest, ArchiveOfTheWorkFolderLeavesItselfOut) {
   }
 }
 
-TEST(BackupE2eTest, DamagedArchiveIsLeftAndReported) {
+// What is no archive in an archive's place is kept as KORVDATA.BAD and a
+// fresh archive written; an archive whose folder is missing is not
+// written, and the run ends with 73 after the others.
+TEST(BackupE2eTest, DamagedArchiveIsKeptAndMissingFolderReported) {
   Tree tree;
   WriteStandardBbs(tree);
   tree.Write("KORVDATA.ZAR", "this is not a zip file");
@@ -400,17 +403,19 @@ TEST(BackupE2eTest, DamagedArchiveIsLeftAndReported) {
   tree.Write("C:\\RG\\Renegade.dat", EncodeConfigFile(config));
   RunResult run = tree.RunVestran({"-BK", "BULL1", "C:\\RG\\"});
   EXPECT_EQ(run.status, 73);
-  EXPECT_EQ(run.err, "vestran: KORVDATA.ZAR not written: " + tree.Path("KORVDATA.ZAR") +
-                         ": error 5 at open KORVDATA.ZAR: Not a zip archive; KORVDATA.ZAR left "
-                         "as it was\n"
+  EXPECT_EQ(run.err, "vestran: the older KORVDATA.ZAR is damaged: " + tree.Path("KORVDATA.ZAR") +
+                         ": Not a zip archive; kept as KORVDATA.BAD, a fresh archive written\n"
                          "vestran: KORVMSGS.ZAR not written: " +
                          tree.Path("KORVMSGS.ZAR") +
                          ": error 3 at find C:\\RG\\GONE\\*.*; KORVMSGS.ZAR left as it was\n");
-  EXPECT_EQ(tree.Read("KORVDATA.ZAR"), "this is not a zip file");
+  EXPECT_EQ(tree.Read("KORVDATA.BAD"), "this is not a zip file");
+  EXPECT_FALSE(ReadZipEntries(tree.Path("KORVDATA.ZAR")).empty());
   EXPECT_TRUE(tree.Exists("KORVLOGS.ZAR"));  // the archive between them was made
   EXPECT_FALSE(tree.Exists("KORVMSGS.ZAR"));
   const std::string report = tree.Read("Back.log");
-  EXPECT_NE(report.find("KORVDATA.ZAR left as it was\r\n"), std::string::npos);
+  EXPECT_NE(report.find("  Damaged: KORVDATA.ZAR could not be read whole (Not a zip archive); "
+                        "kept as KORVDATA.BAD, a fresh archive written\r\n"),
+            std::string::npos);
   EXPECT_NE(report.find("  Error 3 at find C:\\RG\\GONE\\*.*; KORVMSGS.ZAR left as it was\r\n"),
             std::string::npos);
   EXPECT_EQ(run.AttributeAt(11, 17), 0x8A);

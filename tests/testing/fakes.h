@@ -184,12 +184,14 @@ class FakeArchiver : public Archiver {
   ArchiveResult AddMatching(const std::string& archive, const std::string& dos_pattern) override {
     calls.push_back(archive + " " + dos_pattern);
     if (failure.code() != 0) throw failure;
-    return {added, left_out, warnings};
+    return {added, left_out, warnings, damaged_cause, damaged_kept_as};
   }
   std::vector<std::string> calls;
   std::vector<ArchivedFile> added;
   std::vector<LeftOutEntry> left_out;
   std::vector<std::string> warnings;
+  std::string damaged_cause;
+  std::string damaged_kept_as;
   RunError failure{0, ""};
 };
 
