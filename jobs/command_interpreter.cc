@@ -60,6 +60,7 @@ CommandResult ZipFilesBuiltin(RunContext& ctx, const std::string& archive,
     // An older archive that could not be read whole was kept under another
     // name, and a fresh one written: the sysop should look at it.
     if (!result.damaged_cause.empty()) {
+      outcome.older_damaged = true;
       const std::string cause = EscapeControlBytes(result.damaged_cause);
       const std::string kept_as = EscapeControlBytes(result.damaged_kept_as);
       text += "  Damaged: " + EscapeControlBytes(archive) + " could not be read whole (" + cause +

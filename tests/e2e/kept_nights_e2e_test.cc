@@ -187,6 +187,24 @@ TEST(KeptNightsE2eTest, AProgramThatWritesInPlaceKeepsLastNightsCopyWhole) {
   }
 }
 
+// A damaged older archive is kept apart as .BAD by the archiver: it is no
+// night, and the kept nights of that archive stay as they were.
+TEST(KeptNightsE2eTest, ADamagedOlderArchiveIsNoNight) {
+  SampleTree tree;
+  ASSERT_EQ(tree.Night("2").status, 0);
+  const std::string damaged = "not an archive any more";
+  tree.Write("KORVMSGS.ZAR", damaged);
+  tree.NewDay("08/15/94");
+  const RunResult run = tree.Night("2");
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(SameBytes(tree.Read("KORVMSGS.BAD"), damaged));
+  EXPECT_FALSE(tree.Exists("KORVMSGS.Z01"));
+  EXPECT_TRUE(tree.Exists("KORVDATA.Z01"));
+  EXPECT_NE(
+      tree.Read("Back.log").find("  Not kept: KORVMSGS.ZAR of 08/14/94, which was damaged\r\n"),
+      std::string::npos);
+}
+
 // Runs a night under strace, killed at the `when`th call of `call`; false
 // when the run ended before that call.
 bool KilledNight(SampleTree& tree, const std::string& call, int when, RunResult& run) {
