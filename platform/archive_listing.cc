@@ -50,8 +50,8 @@ bool CheckEntry(const PatternDirectory& dir, const std::string& name, ListedFile
     }
     if (!target.ok() || !target.exists) return false;
     st = target.st;
-    file.target_dir = std::make_shared<const UniqueFd>(std::move(target.dir));
-    file.target_name = target.name;
+    file.target = std::make_shared<const ListedFile::LinkTarget>(
+        ListedFile::LinkTarget{std::move(target.dir), target.name});
   }
   if (!S_ISREG(st.st_mode)) return false;
   file.st = ListedStatus(st);
@@ -137,6 +137,7 @@ std::vector<ListedFile> MatchingFiles(const PatternDirectory& dir, const std::st
   std::sort(matching.begin(), matching.end());
 
   std::vector<ListedFile> found;
+  found.reserve(matching.size());
   for (const std::string& name : matching) {
     ListedFile file;
     file.name = name;
@@ -221,7 +222,7 @@ int OpenChecked(const PatternDirectory& dir, const ListedFile& file,
     }
   }
   const int flags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW;
-  int fd = through_link ? ::openat(file.target_dir->get(), file.target_name.c_str(), flags)
+  int fd = through_link ? ::openat(file.target->dir.get(), file.target->name.c_str(), flags)
                         : ::openat(dir.fd, file.name.c_str(), flags);
   if (fd < 0) {
     // No link is followed: only a link gives ELOOP; a socket or a device

@@ -70,9 +70,12 @@ struct ListedFile {
   const std::string* dir_host = nullptr;
   bool via_link = false;  // a symbolic link that may be followed
   // via_link: the directory the link led to, open, and the file's name in
-  // it.
-  std::shared_ptr<const UniqueFd> target_dir;
-  std::string target_name;
+  // it (held apart: few files of a folder are links).
+  struct LinkTarget {
+    UniqueFd dir;
+    std::string name;
+  };
+  std::shared_ptr<const LinkTarget> target;
   ListedStatus st;  // the file's, as the listing found it
 
   // The file's Linux path, for the lines that name it.

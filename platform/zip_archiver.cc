@@ -627,7 +627,8 @@ struct PackWork {
   // A file that is gone, replaced or no longer a regular file when one of
   // its reads opens it is left out, whatever its other reads found; the
   // first task of the file to find it says why.
-  std::vector<std::optional<LeftOutEntry>> file_changes;
+  // (Held by pointer: a folder may hold a million files, and few change.)
+  std::vector<std::unique_ptr<LeftOutEntry>> file_changes;
   std::vector<char> holds;  // for each of `checks`
 };
 
@@ -649,7 +650,8 @@ void PackOnThreads(size_t threads, std::vector<std::unique_ptr<BlockDeflater>>& 
   std::stable_sort(by_size.begin(), by_size.end(),
                    [&](size_t a, size_t b) { return files[a].st.st_size > files[b].st.st_size; });
   work.packed.assign(files.size(), PackedFile{});
-  work.file_changes.assign(files.size(), std::nullopt);
+  work.file_changes.clear();
+  work.file_changes.resize(files.size());
   work.holds.assign(checks.size(), 0);
   std::vector<std::vector<Block>> blocks(files.size());
   std::vector<Task> tasks;
@@ -672,7 +674,7 @@ void PackOnThreads(size_t threads, std::vector<std::unique_ptr<BlockDeflater>>& 
     if (blocks[i].empty()) tasks.push_back({Kind::kWhole, i, 0, BlockEnd::kFind});
   }
   for (size_t k = 0; k < checks.size(); ++k) tasks.push_back({Kind::kCheck, k, 0, BlockEnd::kFind});
-  std::vector<std::optional<LeftOutEntry>> task_changes(tasks.size());
+  std::vector<std::unique_ptr<LeftOutEntry>> task_changes(tasks.size());
   const size_t used = std::max<size_t>(1, std::min(threads, tasks.size()));
   while (packers.size() < used) packers.push_back(make_packer());
   ForEachOnThreads(used, tasks.size(), [&](size_t worker, size_t k) {
@@ -693,7 +695,7 @@ void PackOnThreads(size_t threads, std::vector<std::unique_ptr<BlockDeflater>>& 
           break;
       }
     } catch (FileChanged& change) {
-      task_changes[k] = std::move(change.left_out);
+      task_changes[k] = std::make_unique<LeftOutEntry>(std::move(change.left_out));
     }
   });
   for (size_t k = 0; k < tasks.size(); ++k) {
@@ -717,11 +719,33 @@ void PackOnThreads(size_t threads, std::vector<std::unique_ptr<BlockDeflater>>& 
       try {
         packers[0]->PackWhole(dir, files[i], work.packed[i]);
       } catch (FileChanged& change) {
-        work.file_changes[i] = std::move(change.left_out);
+        work.file_changes[i] = std::make_unique<LeftOutEntry>(std::move(change.left_out));
       }
     }
-    blocks[i].clear();
+    std::vector<Block>().swap(blocks[i]);
   }
+}
+
+// Which of the files share their name in capitals with another one (a tree
+// copied from Linux may hold FOO.MSG and foo.msg): only those need to be
+// looked up among the entries added before them.
+std::vector<char> SharingCapitals(const std::vector<ListedFile>& files) {
+  auto less = [&](size_t a, size_t b) {
+    return std::lexicographical_compare(files[a].name.begin(), files[a].name.end(),
+                                        files[b].name.begin(), files[b].name.end(),
+                                        [&](char x, char y) {
+                                          return static_cast<unsigned char>(AsciiUpper(x)) <
+                                                 static_cast<unsigned char>(AsciiUpper(y));
+                                        });
+  };
+  std::vector<size_t> order(files.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::sort(order.begin(), order.end(), less);
+  std::vector<char> sharing(files.size(), 0);
+  for (size_t k = 1; k < order.size(); ++k) {
+    if (!less(order[k - 1], order[k])) sharing[order[k - 1]] = sharing[order[k]] = 1;
+  }
+  return sharing;
 }
 
 // The line of an older entry that is left out because its data is damaged.
@@ -1104,7 +1128,7 @@ ArchiveResult ZipArchiver::AddMatching(const std::string& archive, const std::st
     return fresh(directory, damaged);
   }
   std::vector<PackedFile>& packed = work.packed;
-  std::vector<std::optional<LeftOutEntry>>& file_changes = work.file_changes;
+  std::vector<std::unique_ptr<LeftOutEntry>>& file_changes = work.file_changes;
 
   // What a file left out granted does not count: its bytes are not in the
   // archive.
@@ -1113,6 +1137,7 @@ ArchiveResult ZipArchiver::AddMatching(const std::string& archive, const std::st
   }
 
   std::set<zip_int64_t> replaced;  // the older entries that files replaced
+  const std::vector<char> sharing = SharingCapitals(files);
   std::vector<LeftOutEntry> changed_files;
   std::vector<zip_int64_t> changed_target;
   for (size_t i = 0; i < files.size(); ++i) {
@@ -1154,7 +1179,7 @@ ArchiveResult ZipArchiver::AddMatching(const std::string& archive, const std::st
         FailZip(zip, archive, "add to");
       }
       // A later file of this name in another case replaces it, as before.
-      by_capitals.emplace(AsciiUpper(name), added);
+      if (sharing[i]) by_capitals.emplace(AsciiUpper(name), added);
     }
     changed = true;
     result.added.push_back({name, size, index >= 0, false, damaged_entry});
@@ -1191,6 +1216,14 @@ ArchiveResult ZipArchiver::AddMatching(const std::string& archive, const std::st
     HandOverWarning(result);
     return result;
   }
+  // What was found of every file goes before the archive is written: its
+  // data is in the sources now, and a folder may hold a million files.
+  std::vector<ListedFile>().swap(files);
+  PackWork().file_changes.swap(work.file_changes);
+  std::vector<PackedFile>().swap(work.packed);
+  std::vector<KeepCandidate>().swap(older_entries);
+  std::vector<zip_int64_t>().swap(target);
+  std::unordered_map<std::string, zip_int64_t>().swap(by_capitals);
   // libzip writes the new archive through the ArchiveSource: to a temporary
   // file beside the old one, renamed into place; on failure the old archive
   // stays.  The deflated data is copied from the scratch files as it is.
