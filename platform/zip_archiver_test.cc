@@ -368,6 +368,17 @@ TEST_F(ZipArchiverTest, FileLeftOutKeepsItsOlderEntry) {
   }
 }
 
+// Two new files whose names differ only in case make one entry, as a DOS
+// program would see one file: the later in byte order, under its spelling.
+TEST_F(ZipArchiverTest, NewFilesOfOneNameInTwoCasesMakeOneEntry) {
+  root_.Write("DATA/ECHO.MSG", "upper");
+  root_.Write("DATA/echo.msg", "lower");
+  root_.Write("DATA/OTHER.MSG", "other");
+  archiver_.AddMatching("C:\\KORVDATA.ZAR", "C:\\DATA\\*.*");
+  EXPECT_EQ(ReadArchive("KORVDATA.ZAR"),
+            (std::map<std::string, std::string>{{"OTHER.MSG", "other"}, {"echo.msg", "lower"}}));
+}
+
 // What is not a regular file is passed over without a word, and without
 // being opened: a FIFO would otherwise hang the run.
 TEST_F(ZipArchiverTest, WhatIsNoRegularFileIsPassedOver) {
