@@ -291,6 +291,15 @@ class Checker {
   }
   const std::vector<Note>& notes() const { return notes_; }
 
+  // The names, in the order they were first needed.
+  std::vector<CheckedName> Names() const {
+    std::vector<CheckedName> names;
+    for (const Need& need : needs_) {
+      names.push_back({need.program ? kComspecKey : need.dos_name, need.directory, need.spellings});
+    }
+    return names;
+  }
+
   // The lines, in the order the names were first needed, and how many
   // failed.
   std::vector<Line> Lines(int& failed) {
@@ -999,6 +1008,16 @@ std::string Format(const std::vector<Line>& lines, const std::vector<Note>& note
 }
 
 }  // namespace
+
+std::vector<CheckedName> CheckedJobNames(RunContext& ctx, const std::string& job_switch) {
+  Checker check(ctx);
+  for (const JobChecks& job : kJobChecks) {
+    if (job_switch == job.upper_switch || job_switch == job.lower_switch) {
+      job.check(ctx, check, &ctx.config);
+    }
+  }
+  return check.Names();
+}
 
 int RunCheck(const std::vector<std::string>& args, Platform& platform, Streams& out) {
   if (args.size() < 3) {

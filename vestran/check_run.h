@@ -69,6 +69,19 @@ namespace vestran {
 // console is never touched.
 int RunCheck(const std::vector<std::string>& args, Platform& platform, Streams& out);
 
+// A name that the check run lists, with every spelling the run uses it by.
+struct CheckedName {
+  std::string dos_name;  // "COMSPEC" for the program COMSPEC names
+  bool directory = false;
+  std::vector<std::string> spellings;
+};
+
+// The names that the check run lists for the job of `job_switch` (one of
+// the job table's, "-L" or "-l") alone, without start-up's, on `ctx` as
+// start-up leaves it: every name the job may use.  Looks at the files as
+// the check run does, and changes nothing.
+std::vector<CheckedName> CheckedJobNames(RunContext& ctx, const std::string& job_switch);
+
 }  // namespace vestran
 
 #endif  // VESTRAN_VESTRAN_CHECK_RUN_H_
