@@ -11,12 +11,9 @@
 
 #include "bbsdata/bbs_release.h"
 #include "bbsdata/config_record.h"
-#include "bbsdata/front_door_records.h"
 #include "bbsdata/history_record.h"
 #include "bbsdata/last_caller_file.h"
 #include "bbsdata/last_caller_record.h"
-#include "bbsdata/user_file.h"
-#include "bbsdata/user_record.h"
 #include "bulletins/account_info.h"
 #include "bulletins/birthdays.h"
 #include "bulletins/front_door.h"

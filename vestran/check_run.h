@@ -3,7 +3,8 @@
 // Tells the sysop before the first night whether a run with the same
 // command line would find what it needs, without doing any of it: every
 // file and directory that start-up and the asked jobs would read or write
-// is looked at (FileSystem::Look), the settings files are read through the
+// is looked at (FileSystem::Look), as each job describes its files beside
+// its code (core/job_files.h), the settings files are read through the
 // jobs' own readers, and nothing is opened for writing, created, removed,
 // locked, drawn, sounded, logged or dumped.
 //
