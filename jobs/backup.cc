@@ -10,8 +10,10 @@ namespace vestran {
 namespace {
 
 constexpr char kReportFile[] = "Back.log";
-// Each archive of one directory of the BBS, in the order they are written.
-constexpr const char* kArchives[] = {"KORVDATA.ZAR", "KORVLOGS.ZAR", "KORVMSGS.ZAR"};
+// An archive of each directory of the BBS.
+constexpr char kDataArchive[] = "KORVDATA.ZAR";
+constexpr char kLogsArchive[] = "KORVLOGS.ZAR";
+constexpr char kMsgsArchive[] = "KORVMSGS.ZAR";
 
 // One "Pkzip" command.  `gap` is the blank or blanks before the redirection:
 // the BBS's tool wrote two in the last of its three lines, and a sysop's
@@ -56,7 +58,7 @@ BackupFiles BackupFilesOf(const JobFileSource& run) {
       if (!directory.empty()) files.directories.push_back(WorkDirectory(directory));
     }
   }
-  for (const char* archive : kArchives) {
+  for (const char* archive : {kDataArchive, kLogsArchive, kMsgsArchive}) {
     JobFile& file = files.archives.emplace_back(TrustedFile(archive, WhenMissing::kMade));
     file.read = file.changes_directory = true;
   }
@@ -67,9 +69,9 @@ void RunBackupJob(RunContext& ctx) {
   MarkJobStarted(ctx.console(), kRowBackup);
   SysopLog(ctx).WriteLines(
       {std::string(1, cp437::kBlock) + " Backup of Main data/logs/msgs completed!"});
-  ZipDirectory(ctx, kArchives[0], ctx.config.DataPath(), " ");
-  ZipDirectory(ctx, kArchives[1], ctx.config.LogsPath(), " ");
-  ZipDirectory(ctx, kArchives[2], ctx.config.MsgPath(), "  ");
+  ZipDirectory(ctx, kDataArchive, ctx.config.DataPath(), " ");
+  ZipDirectory(ctx, kLogsArchive, ctx.config.LogsPath(), " ");
+  ZipDirectory(ctx, kMsgsArchive, ctx.config.MsgPath(), "  ");
   MarkJobDone(ctx.console(), kRowBackup);
 }
 
