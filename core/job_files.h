@@ -52,7 +52,8 @@ struct JobFile {
     kProgram,    // the program COMSPEC names, started where COMSPEC is set
   };
   // As the job spells it (the check run shows it so, and looks for entries
-  // of other spellings beside it).
+  // of other spellings beside it); empty for the program, which COMSPEC
+  // names.
   std::string dos_name;
   Kind kind = Kind::kFile;
   WhenMissing when_missing = WhenMissing::kStops;

@@ -79,40 +79,42 @@ constexpr Release kReleases[] = {
 TEST(JobFilesTest, EachJobUsesTheNamesTheCheckRunListsForIt) {
   for (const Release& release : kReleases) {
     for (const JobEntry& job : kJobTable) {
-      SCOPED_TRACE(std::string(release.name) + " " + job.upper_switch);
-      SampleRun bbs(release.release);
-      const std::vector<CheckedName> listed = CheckedJobNames(bbs.ctx, job.upper_switch);
-      bbs.Run(job);
+      for (const char* job_switch : {job.upper_switch, job.lower_switch}) {
+        SCOPED_TRACE(std::string(release.name) + " " + job_switch);
+        SampleRun bbs(release.release);
+        const std::vector<CheckedName> listed = CheckedJobNames(bbs.ctx, job_switch);
+        bbs.Run(job);
 
-      // Files by their spellings; the directories a job works in by the
-      // names it uses in them.
-      std::set<std::string> used(bbs.fs.names_used().begin(), bbs.fs.names_used().end());
-      std::set<std::string> pattern_directories;
-      for (const std::string& call : bbs.archiver.calls) {
-        const std::string archive = call.substr(0, call.find(' '));
-        used.insert(archive);
-        pattern_directories.insert(Key(DosDirectoryOf(call.substr(archive.size() + 1))));
-      }
-      std::set<std::string> used_directories = pattern_directories;
-      for (const std::string& name : used) used_directories.insert(Key(DosDirectoryOf(name)));
-
-      std::set<std::string> files;
-      std::set<std::string> directories;
-      for (const CheckedName& name : listed) {
-        ASSERT_NE(name.dos_name, "COMSPEC");  // not listed for a run that is not root's
-        if (name.directory) {
-          directories.insert(Key(name.dos_name));
-          EXPECT_EQ(used_directories.count(Key(name.dos_name)), 1u)
-              << "no name used in " << name.dos_name;
-        } else {
-          files.insert(name.spellings.begin(), name.spellings.end());
+        // Files by their spellings; the directories a job works in by the
+        // names it uses in them.
+        std::set<std::string> used(bbs.fs.names_used().begin(), bbs.fs.names_used().end());
+        std::set<std::string> pattern_directories;
+        for (const std::string& call : bbs.archiver.calls) {
+          const std::string archive = call.substr(0, call.find(' '));
+          used.insert(archive);
+          pattern_directories.insert(Key(DosDirectoryOf(call.substr(archive.size() + 1))));
         }
+        std::set<std::string> used_directories = pattern_directories;
+        for (const std::string& name : used) used_directories.insert(Key(DosDirectoryOf(name)));
+
+        std::set<std::string> files;
+        std::set<std::string> directories;
+        for (const CheckedName& name : listed) {
+          ASSERT_NE(name.dos_name, "COMSPEC");  // not listed for a run that is not root's
+          if (name.directory) {
+            directories.insert(Key(name.dos_name));
+            EXPECT_EQ(used_directories.count(Key(name.dos_name)), 1u)
+                << "no name used in " << name.dos_name;
+          } else {
+            files.insert(name.spellings.begin(), name.spellings.end());
+          }
+        }
+        EXPECT_EQ(used, files);
+        for (const std::string& directory : pattern_directories) {
+          EXPECT_EQ(directories.count(directory), 1u) << "archived, not listed: " << directory;
+        }
+        EXPECT_FALSE(files.empty() && directories.empty());
       }
-      EXPECT_EQ(used, files);
-      for (const std::string& directory : pattern_directories) {
-        EXPECT_EQ(directories.count(directory), 1u) << "archived, not listed: " << directory;
-      }
-      EXPECT_FALSE(files.empty() && directories.empty());
     }
   }
 }
