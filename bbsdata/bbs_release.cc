@@ -130,7 +130,7 @@ ReleaseFinding FindRelease(uint64_t size, const uint8_t* head, size_t head_size)
 }
 
 ReleaseFinding FindRelease(FileSystem& fs, const std::string& directory) {
-  std::unique_ptr<File> file = fs.Open(directory + "Renegade.dat", OpenMode::kRead);
+  std::unique_ptr<File> file = fs.Open(directory + kConfigFileName, OpenMode::kRead);
   const uint64_t size = file->Size();
   std::vector<uint8_t> head(ConfigRecord::k1xLayout.size, 0);
   const size_t got = file->ReadAt(0, head.data(), head.size());

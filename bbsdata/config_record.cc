@@ -27,7 +27,7 @@ void ConfigRecord::SetNumberField(std::string_view name, int64_t v) {
 
 ConfigRecord ReadConfigRecord(FileSystem& fs, const std::string& directory,
                               const RecordLayout& layout) {
-  std::unique_ptr<File> file = fs.Open(directory + "Renegade.dat", OpenMode::kRead);
+  std::unique_ptr<File> file = fs.Open(directory + kConfigFileName, OpenMode::kRead);
   std::vector<uint8_t> bytes(layout.size);
   ReadRecord(*file, 0, bytes.size(), bytes.data());
   file->Close();

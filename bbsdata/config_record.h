@@ -21,6 +21,9 @@
 
 namespace vestran {
 
+// The configuration's name inside the BBS directory.
+inline constexpr char kConfigFileName[] = "Renegade.dat";
+
 class ConfigRecord {
  public:
   // The mid-1990s release: a file of 9471-byte records, record 0 read.

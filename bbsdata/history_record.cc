@@ -50,7 +50,7 @@ void HistoryRecord::EncodeTo(uint8_t* bytes) const {
 
 HistoryRecord LoadLatestHistory(FileSystem& fs, const std::string& data_path,
                                 const RecordLayout& layout) {
-  std::unique_ptr<File> file = fs.Open(data_path + "History.Dat", OpenMode::kRead);
+  std::unique_ptr<File> file = fs.Open(data_path + kHistoryFileName, OpenMode::kRead);
   std::vector<uint8_t> bytes(layout.size);
   ReadLastRecord(*file, bytes.size(), bytes.data());
   file->Close();

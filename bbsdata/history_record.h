@@ -19,6 +19,9 @@
 
 namespace vestran {
 
+// The history's name inside DataPath.
+inline constexpr char kHistoryFileName[] = "History.Dat";
+
 struct HistoryRecord {
   // The mid-1990s release: 45 bytes, bytes 9 to 18 not read.
   static constexpr size_t kSize = 45;

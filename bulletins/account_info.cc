@@ -32,6 +32,14 @@ constexpr const char* kBody[] = {
 
 }  // namespace
 
+JobFiles AccountInfoFiles::All() const {
+  JobFiles files;
+  AddTo(files, sysop_log);
+  return files;
+}
+
+AccountInfoFiles AccountInfoFilesOf(const JobFileSource& run) { return {SysopLogFile(run)}; }
+
 void RunAccountInfoJob(RunContext& ctx) {
   Bulletin bulletin(ctx);
   SysopLog(ctx).WriteLines({std::string(1, cp437::kBlock) + " User Information Generated!"});

@@ -26,16 +26,31 @@ void Border(Bulletin& bulletin) {
 
 }  // namespace
 
+JobFiles BirthdaysFiles::All() const {
+  JobFiles files;
+  AddTo(files, users);
+  return files;
+}
+
+BirthdaysFiles BirthdaysFilesOf(const JobFileSource& run) {
+  BirthdaysFiles files;
+  if (run.config != nullptr) {
+    files.users = UserFile(*run.bbs, run.config->DataPath() + kUserFileName, 2);
+  }
+  return files;
+}
+
 void RunBirthdaysJob(RunContext& ctx) {
+  const BirthdaysFiles files = BirthdaysFilesOf(SourceOf(ctx));
   MarkJobStarted(ctx.console(), kRowBirthdays);
   Bulletin bulletin(ctx);
   bulletin.Header(kTitle);
   Border(bulletin);
 
-  UserFileReader users(ctx.fs(), ctx.config.DataPath() + kUserFileName, ctx.bbs().user);
+  UserFileReader users(ctx.fs(), files.users->dos_name, ctx.bbs().user);
   const std::string month = ctx.latest_history.stored_month;
   // The BBS's tools read a user before they test for the end, so a file of
-  // record 0 alone fails here with a read past the end.
+  // record 0 alone fails here with a read past the end (BirthdaysFiles).
   UserRecord user(ctx.bbs().user);
   do {
     users.ReadNext(user);

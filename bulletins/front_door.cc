@@ -14,15 +14,10 @@
 namespace vestran {
 namespace {
 
-// The check names the list "Fdnet.dat", the read "FdNet.dat" and the setup
-// program "FDNET.dAT": names are matched without regard to case.
-constexpr char kNetworkListCheckName[] = "Fdnet.dat";
-constexpr char kNetworkListReadName[] = "FdNet.dat";
-constexpr char kColourFile[] = "Color.Dat";
 constexpr int kColourCount = 12;
 
 struct Direction {
-  const char* file;     // after FrontDoorPath
+  const JobFile& file;  // its history file
   const char* label;    // the last transaction line
   bool rule_after;      // a rule after the transaction lines
   std::string no_mail;  // the line written when the file is absent
@@ -38,8 +33,8 @@ std::string Labelled(const ColourSet& colours, int first_slot, const char* label
 // The section of one history file: its latest transaction, or the line
 // saying there is none.
 void WriteTransactionSection(RunContext& ctx, Bulletin& bulletin, const NetworkList& list,
-                             const Direction& direction) {
-  std::string name = list.front_door_path + direction.file;
+                             const FrontDoorFiles& files, const Direction& direction) {
+  const std::string& name = direction.file.dos_name;
   if (!ctx.fs().CanOpenForReading(name)) {
     bulletin.WriteLine(direction.no_mail);
     return;
@@ -48,7 +43,7 @@ void WriteTransactionSection(RunContext& ctx, Bulletin& bulletin, const NetworkL
   std::array<uint8_t, MailHistoryRecord::kSize> bytes;
   ReadLastRecord(*file, bytes.size(), bytes.data());
   MailHistoryRecord latest = MailHistoryRecord::Decode(bytes.data());
-  LoadColourSet(ctx, kColourFile, kColourCount);
+  LoadColourSet(ctx, files.colours->dos_name, kColourCount);
 
   const ColourSet& c = ctx.colours;
   bulletin.WriteLine(Labelled(c, 1, "Network Address    : ",
@@ -62,11 +57,8 @@ void WriteTransactionSection(RunContext& ctx, Bulletin& bulletin, const NetworkL
   if (direction.rule_after) bulletin.RuleLine();
 }
 
-MailerStatsRecord ReadMailerStats(RunContext& ctx, const NetworkList& list) {
-  std::unique_ptr<File> file =
-      ctx.fs().Open(list.front_door_path + "\\Lastcall.FD", OpenMode::kRead);
-  // Record 6 read at its place gives what reading records 0 to 6 in turn
-  // gives, the read error of a file of fewer than seven records included.
+MailerStatsRecord ReadMailerStats(RunContext& ctx, const FrontDoorFiles& files) {
+  std::unique_ptr<File> file = ctx.fs().Open(files.stats->dos_name, OpenMode::kRead);
   std::array<uint8_t, MailerStatsRecord::kSize> bytes;
   ReadRecord(*file, MailerStatsRecord::kRecordUsed, bytes.size(), bytes.data());
   file->Close();
@@ -74,6 +66,35 @@ MailerStatsRecord ReadMailerStats(RunContext& ctx, const NetworkList& list) {
 }
 
 }  // namespace
+
+JobFiles FrontDoorFiles::All() const {
+  JobFiles files = {network_list.found, network_list.read};
+  for (const std::optional<JobFile>* file : {&directory, &outbound, &inbound, &colours, &stats}) {
+    AddTo(files, *file);
+  }
+  return files;
+}
+
+FrontDoorFiles FrontDoorFilesOf(const NetworkList* list) {
+  // The check names the list "Fdnet.dat", the read "FdNet.dat" and the
+  // setup program "FDNET.dAT": names are matched without regard to case.
+  FrontDoorFiles files;
+  files.network_list = SettingsFileOf("Fdnet.dat", "FdNet.dat");
+  files.network_list.found.trusted = true;
+  if (list == nullptr) return files;
+  const std::string& path = list->front_door_path;
+  files.directory = WorkDirectory(path + "\\");
+  files.outbound =
+      RecordFile(path + "\\Outbound.his", MailHistoryRecord::kSize, 0, WhenMissing::kNotNeeded);
+  files.inbound =
+      RecordFile(path + "\\inbound.his", MailHistoryRecord::kSize, 0, WhenMissing::kNotNeeded);
+  files.colours = TextFile("Color.Dat", LineUse::kRead);
+  // Record 6 read at its place gives what reading records 0 to 6 in turn
+  // gives, the read error of a file of fewer than seven records included.
+  files.stats = ReadFile(path + "\\Lastcall.FD");
+  files.stats->min_size = (MailerStatsRecord::kRecordUsed + 1) * MailerStatsRecord::kSize;
+  return files;
+}
 
 std::string NetworkName(const NetworkList& list, uint16_t zone) {
   for (const NetworkEntry& entry : list.entries) {
@@ -86,27 +107,31 @@ void RunFrontDoorJob(RunContext& ctx) {
   Console& console = ctx.console();
   MarkJobStarted(console, kRowFrontDoor);
   Bulletin bulletin(ctx);
-  if (!ctx.fs().CanOpenForReading(kNetworkListCheckName)) {
+  // The list's names, before it is read.
+  const FrontDoorFiles unread = FrontDoorFilesOf(nullptr);
+  const std::string& check_name = unread.network_list.found.dos_name;
+  if (!ctx.fs().CanOpenForReading(check_name)) {
     LogErrorEntryWithFreshDate(
         ctx, {">> Error << - FDset.dat not found", "Run Setup.exe to correct this error."});
     ShowErrorBox(console, boxes::kFrontDoorSettings,
-                 LineAfterUnreadableFile(ctx, kNetworkListCheckName, kRunSetupHint));
+                 LineAfterUnreadableFile(ctx, check_name, kRunSetupHint));
   }
   const std::string block(1, cp437::kBlock);
   bulletin.Header("|10 " + block + " |15 Last Inbound/Outbound Mail Calls for : ");
-  NetworkList list = ReadNetworkList(ctx.fs(), kNetworkListReadName);
+  const NetworkList list = ReadNetworkList(ctx.fs(), unread.network_list.read.dos_name);
+  const FrontDoorFiles files = FrontDoorFilesOf(&list);
 
   WriteTransactionSection(
-      ctx, bulletin, list,
-      {"\\Outbound.his", "Outbound from      : ", true, block + " No OutBound Mail"});
+      ctx, bulletin, list, files,
+      {*files.outbound, "Outbound from      : ", true, block + " No OutBound Mail"});
   // The pause code in the middle of the bulletin is the BBS's own layout.
   WriteTransactionSection(
-      ctx, bulletin, list,
-      {"\\inbound.his", "Inbound from       : ", false, "|15" + block + " No InBound Mail%PA"});
+      ctx, bulletin, list, files,
+      {*files.inbound, "Inbound from       : ", false, "|15" + block + " No InBound Mail%PA"});
   MarkJobDone(console, kRowFrontDoor);
   bulletin.RuleLine();
 
-  MailerStatsRecord stats = ReadMailerStats(ctx, list);
+  MailerStatsRecord stats = ReadMailerStats(ctx, files);
   const ColourSet& c = ctx.colours;
   bulletin.WriteLine(Labelled(c, 1, "Other Front Door Information", ""));
   bulletin.WriteLine(Labelled(

@@ -13,12 +13,33 @@
 #define VESTRAN_BULLETINS_FRONT_DOOR_H_
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
+#include "core/job_files.h"
 #include "core/run_context.h"
 #include "settings/network_list.h"
 
 namespace vestran {
+
+// What the FrontDoor bulletin uses (core/job_files.h): the network list,
+// and once it is read the mailer's files in the directory it names.
+struct FrontDoorFiles {
+  // Fdnet.dat, which names FrontDoor's directory: a file that steers the
+  // job.
+  SettingsFile network_list;
+  // In the directory the list names (none before it is read):
+  std::optional<JobFile> directory;
+  // The history files, each of whole records, read when they are there.
+  std::optional<JobFile> outbound;
+  std::optional<JobFile> inbound;
+  // Color.Dat, read only while a history file is there.
+  std::optional<JobFile> colours;
+  std::optional<JobFile> stats;  // Lastcall.FD, up to the record that is read
+  JobFiles All() const;
+};
+// `list` is null before the list is read.
+FrontDoorFiles FrontDoorFilesOf(const NetworkList* list);
 
 // The name of the first entry whose zone equals `zone` in 16 bits, or
 // "NETWORK NOT KNOWN".  Entries the sysop left empty have the zone 0, so a

@@ -42,8 +42,6 @@ namespace vestran {
 namespace {
 
 constexpr char kTitle[] = "|10 \xFE |15 Last few callers for : ";
-constexpr char kTemplateFile[] = "Vestran.TPL";
-constexpr char kColourFile[] = "Color.dat";
 constexpr size_t kSlotCount = 8;
 
 void PadTo(std::string& text, size_t width) {
@@ -66,9 +64,9 @@ void PadFields(LastCallerRecord& slot) {
 }
 
 // Slot 8 receives the newest call, slot 1 the eighth newest.
-void LoadSlots(RunContext& ctx) {
-  std::vector<LastCallerRecord> records = ReadNewestCallers(
-      ctx.fs(), ctx.config.DataPath() + kLastCallerFileName, ctx.bbs().last_callers, kSlotCount);
+void LoadSlots(RunContext& ctx, const LastCallersFiles& files) {
+  std::vector<LastCallerRecord> records =
+      ReadNewestCallers(ctx.fs(), files.callers->dos_name, ctx.bbs().last_callers, kSlotCount);
   for (size_t i = 0; i < kSlotCount; ++i) {
     LastCallerRecord& slot = ctx.last_caller_slots[i];
     size_t record = kSlotCount - 1 - i;
@@ -83,7 +81,8 @@ void LoadSlots(RunContext& ctx) {
 
 class TemplateExpander {
  public:
-  TemplateExpander(RunContext& ctx, Bulletin& out) : ctx_(ctx), out_(out) {}
+  TemplateExpander(RunContext& ctx, Bulletin& out, const LastCallersFiles& files)
+      : ctx_(ctx), out_(out), files_(files) {}
 
   void Expand(File& template_file) {
     ByteReader bytes(template_file);
@@ -101,7 +100,7 @@ class TemplateExpander {
  private:
   void ReloadColours() {
     if (!colour_file_) {
-      LoadColourSet(ctx_, kColourFile, 15);
+      LoadColourSet(ctx_, files_.colours.dos_name, 15);
       colour_file_ = ctx_.colours;
     } else {
       ctx_.colours = *colour_file_;
@@ -146,23 +145,44 @@ class TemplateExpander {
 
   RunContext& ctx_;
   Bulletin& out_;
+  const LastCallersFiles& files_;
   std::optional<ColourSet> colour_file_;  // Color.dat's lines, once read
   size_t current_ = 0;                    // index of the current slot
 };
 
 }  // namespace
 
+JobFiles LastCallersFiles::All() const {
+  JobFiles files;
+  AddTo(files, callers);
+  files.push_back(template_file);
+  files.push_back(colours);
+  AddTo(files, sysop_log);
+  return files;
+}
+
+LastCallersFiles LastCallersFilesOf(const JobFileSource& run) {
+  LastCallersFiles files;
+  if (run.config != nullptr) files.callers = LastCallerFile(*run.bbs, *run.config, 0);
+  files.template_file = TextFile("Vestran.TPL", LineUse::kCopied);
+  files.colours = TextFile("Color.dat", LineUse::kRead);
+  files.sysop_log = SysopLogFile(run);
+  return files;
+}
+
 void RunLastCallersJob(RunContext& ctx) {
+  const LastCallersFiles files = LastCallersFilesOf(SourceOf(ctx));
   Bulletin bulletin(ctx);
   SysopLog(ctx).WriteLines(
       {std::string(1, cp437::kBlock) + " Last few callers Generated!",
        std::string(1, cp437::kBlock) + " FrontDoor 2.00+ Inbound/Outbound <MAIL> Imported"});
   MarkJobStarted(ctx.console(), kRowLastCallers);
   bulletin.Header(kTitle, {.clear_ends_line = false});
-  LoadSlots(ctx);
+  LoadSlots(ctx, files);
 
-  std::unique_ptr<File> template_file = ctx.fs().Open(kTemplateFile, OpenMode::kRead);
-  TemplateExpander(ctx, bulletin).Expand(*template_file);
+  std::unique_ptr<File> template_file =
+      ctx.fs().Open(files.template_file.dos_name, OpenMode::kRead);
+  TemplateExpander(ctx, bulletin, files).Expand(*template_file);
 
   bulletin.Footer(/*closing_rule=*/false);
   template_file->Close();

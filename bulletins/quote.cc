@@ -28,10 +28,11 @@ struct EntryFile {
   uint64_t position = 0;
 };
 
-EntryFile OpenAtRandomPosition(RunContext& ctx, const char* name, uint64_t margin) {
+// The file's margin is the least it must hold (QuoteFiles).
+EntryFile OpenAtRandomPosition(RunContext& ctx, const JobFile& name) {
   EntryFile entry;
-  entry.file = ctx.fs().Open(name, OpenMode::kRead);
-  entry.position = DrawEntryPosition(ctx.platform.random, *entry.file, margin);
+  entry.file = ctx.fs().Open(name.dos_name, OpenMode::kRead);
+  entry.position = DrawEntryPosition(ctx.platform.random, *entry.file, name.min_size);
   return entry;
 }
 
@@ -78,21 +79,38 @@ void PickEntry(File& file, uint64_t position, std::string& out) {
   PickEntry(file, position, [&](const std::string& piece) { out += piece; });
 }
 
+JobFiles QuoteFiles::All() const {
+  JobFiles files = {thoughts, thoughts_found, taglines};
+  AddTo(files, sysop_log);
+  return files;
+}
+
+QuoteFiles QuoteFilesOf(const JobFileSource& run) {
+  QuoteFiles files;
+  files.thoughts = TextFile("Vestran.Dat", LineUse::kCopied);
+  files.thoughts_found = ReadFile("Vestran.dat");
+  files.taglines = TextFile("Vestran.qts", LineUse::kCopied);
+  files.sysop_log = SysopLogFile(run);
+  files.thoughts.min_size = kThoughtMargin;
+  files.taglines.min_size = kTaglineMargin;
+  return files;
+}
+
 void RunQuoteJob(RunContext& ctx) {
+  const QuoteFiles files = QuoteFilesOf(SourceOf(ctx));
   Console& console = ctx.console();
   MarkJobStarted(console, kRowQuote);
-  // The check names the file "Vestran.dat", the read "Vestran.Dat": names
-  // are matched without regard to case.
-  if (!ctx.fs().CanOpenForReading("Vestran.dat")) {
+  const std::string& found = files.thoughts_found.dos_name;
+  if (!ctx.fs().CanOpenForReading(found)) {
     LogErrorEntryWithFreshDate(ctx, {">> Error << - Vestran.dat not found"});
-    ShowErrorBox(console, boxes::kQuoteFile, LineAfterUnreadableFile(ctx, "Vestran.dat"));
+    ShowErrorBox(console, boxes::kQuoteFile, LineAfterUnreadableFile(ctx, found));
   }
   Bulletin bulletin(ctx);
   SysopLog(ctx).WriteLines({std::string(1, cp437::kBlock) + " Random Quote Generated!"});
 
-  EntryFile thought = OpenAtRandomPosition(ctx, "Vestran.Dat", kThoughtMargin);
+  EntryFile thought = OpenAtRandomPosition(ctx, files.thoughts);
   bulletin.WriteLine("%CL");
-  EntryFile tagline = OpenAtRandomPosition(ctx, "Vestran.qts", kTaglineMargin);
+  EntryFile tagline = OpenAtRandomPosition(ctx, files.taglines);
 
   bulletin.BannerLine();
   bulletin.RuleLine();

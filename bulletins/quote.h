@@ -20,8 +20,10 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
+#include "core/job_files.h"
 #include "core/run_context.h"
 #include "platform/file_system.h"
 
@@ -29,6 +31,19 @@ namespace vestran {
 
 inline constexpr uint64_t kThoughtMargin = 310;
 inline constexpr uint64_t kTaglineMargin = 1551;
+
+// What the quote bulletin uses (core/job_files.h).  An entry may span
+// lines, and its line ends reach the bulletin.
+struct QuoteFiles {
+  JobFile thoughts;  // Vestran.Dat, at least its margin long
+  // The thoughts as the job finds them before it reads them, "Vestran.dat":
+  // the same file, the name matched without regard to case.
+  JobFile thoughts_found;
+  JobFile taglines;  // Vestran.qts, at least its margin long
+  std::optional<JobFile> sysop_log;
+  JobFiles All() const;
+};
+QuoteFiles QuoteFilesOf(const JobFileSource& run);
 
 // A position drawn uniformly below (length - margin); 0 when the length is
 // the margin.  A file shorter than its margin is a read past the end of the

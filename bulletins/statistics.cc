@@ -15,7 +15,6 @@ namespace vestran {
 namespace {
 
 constexpr char kTitle[] = "|10 \xFE |15 System Statistics for : ";
-constexpr char kColourFile[] = "system.dat";
 constexpr char kSeparator[] = "-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=";
 
 // A label in colour slots first_slot to first_slot + 2.
@@ -102,13 +101,30 @@ std::string PercentText(int32_t active_minutes) {
   return text;
 }
 
+JobFiles StatisticsFiles::All() const {
+  JobFiles files = {colours, config};
+  AddTo(files, history);
+  AddTo(files, sysop_log);
+  return files;
+}
+
+StatisticsFiles StatisticsFilesOf(const JobFileSource& run) {
+  StatisticsFiles files;
+  files.colours = TextFile("system.dat", LineUse::kRead);
+  files.config = ConfigFile(run);
+  files.sysop_log = SysopLogFile(run);
+  if (run.config != nullptr) files.history = HistoryFile(*run.bbs, *run.config);
+  return files;
+}
+
 void RunStatisticsJob(RunContext& ctx) {
+  const StatisticsFiles files = StatisticsFilesOf(SourceOf(ctx));
   Bulletin bulletin(ctx);
   SysopLog(ctx).WriteLines(
       {std::string(1, cp437::kBlock) + " System Statistics/ Users Birthdays Generated!"});
   MarkJobStarted(ctx.console(), kRowStatistics);
   bulletin.WriteLine("%CL");
-  LoadColourSet(ctx, kColourFile, 15);
+  LoadColourSet(ctx, files.colours.dos_name, 15);
   // The figures are read afresh, as the BBS may have moved on since start-up.
   ctx.config = ReadConfigRecord(ctx.fs(), ctx.bbs_directory, ctx.bbs().config);
   ctx.latest_history = LoadLatestHistory(ctx.fs(), ctx.config.DataPath(), ctx.bbs().history);

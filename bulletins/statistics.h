@@ -2,11 +2,24 @@
 #define VESTRAN_BULLETINS_STATISTICS_H_
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
+#include "core/job_files.h"
 #include "core/run_context.h"
 
 namespace vestran {
+
+// What the statistics bulletin uses (core/job_files.h): its colours, and
+// Renegade.dat and History.Dat read afresh.
+struct StatisticsFiles {
+  JobFile colours;  // system.dat
+  JobFile config;
+  std::optional<JobFile> history;  // where Renegade.dat gives it
+  std::optional<JobFile> sysop_log;
+  JobFiles All() const;
+};
+StatisticsFiles StatisticsFilesOf(const JobFileSource& run);
 
 void RunStatisticsJob(RunContext& ctx);
 

@@ -13,7 +13,18 @@ std::string TimeStamp(const ClockReading& now) {
   return TwoDigits(now.hour) + ":" + TwoDigits(now.minute) + ":" + TwoDigits(now.second);
 }
 
-std::string SysopLog::FileName() const { return ctx_.config.LogsPath() + "Sysop.log"; }
+JobFile SysopLogFile(const ConfigRecord& config) {
+  JobFile file = TrustedFile(config.LogsPath() + "Sysop.log");
+  file.read = file.write = true;
+  return file;
+}
+
+std::optional<JobFile> SysopLogFile(const JobFileSource& run) {
+  if (run.config == nullptr) return std::nullopt;
+  return SysopLogFile(*run.config);
+}
+
+std::string SysopLog::FileName() const { return SysopLogFile(ctx_.config).dos_name; }
 
 std::string SysopLog::Head() const {
   return std::string("[") + kProductBanner + "]" + " Started on " + ctx_.latest_history.date +

@@ -13,9 +13,11 @@
 #ifndef VESTRAN_CORE_SYSOP_LOG_H_
 #define VESTRAN_CORE_SYSOP_LOG_H_
 
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "core/job_files.h"
 #include "core/run_context.h"
 #include "platform/clock.h"
 
@@ -27,6 +29,11 @@ inline constexpr char kProductBanner[] = "VESTRAN 1.8\xE1   ";
 std::string TwoDigits(int value);
 // HH:MM:SS.
 std::string TimeStamp(const ClockReading& now);
+
+// The log, LogsPath + "Sysop.log": appended to, never made.
+JobFile SysopLogFile(const ConfigRecord& config);
+// The same where the configuration is known.
+std::optional<JobFile> SysopLogFile(const JobFileSource& run);
 
 class SysopLog {
  public:

@@ -10,6 +10,10 @@ namespace vestran {
 namespace {
 
 constexpr char kReportFile[] = "Back.log";
+// An archive of each directory of the BBS.
+constexpr char kDataArchive[] = "KORVDATA.ZAR";
+constexpr char kLogsArchive[] = "KORVLOGS.ZAR";
+constexpr char kMsgsArchive[] = "KORVMSGS.ZAR";
 
 // One "Pkzip" command.  `gap` is the blank or blanks before the redirection:
 // the BBS's tool wrote two in the last of its three lines, and a sysop's
@@ -33,13 +37,41 @@ void ZipDirectory(RunContext& ctx, const std::string& archive, const std::string
 
 }  // namespace
 
+JobFiles BackupFiles::All() const {
+  JobFiles files = directories;
+  files.insert(files.end(), archives.begin(), archives.end());
+  files.insert(files.end(), {report, program});
+  AddTo(files, sysop_log);
+  return files;
+}
+
+BackupFiles BackupFilesOf(const JobFileSource& run) {
+  BackupFiles files;
+  files.report = TrustedFile(kReportFile, WhenMissing::kMade);
+  files.program = ComspecProgram();
+  files.sysop_log = SysopLogFile(run);
+  // Its end is read for a closing Ctrl-Z before the report is appended.
+  files.report.read = files.report.write = true;
+  if (run.config != nullptr) {
+    for (const std::string& directory :
+         {run.config->DataPath(), run.config->LogsPath(), run.config->MsgPath()}) {
+      if (!directory.empty()) files.directories.push_back(WorkDirectory(directory));
+    }
+  }
+  for (const char* archive : {kDataArchive, kLogsArchive, kMsgsArchive}) {
+    JobFile& file = files.archives.emplace_back(TrustedFile(archive, WhenMissing::kMade));
+    file.read = file.changes_directory = true;
+  }
+  return files;
+}
+
 void RunBackupJob(RunContext& ctx) {
   MarkJobStarted(ctx.console(), kRowBackup);
   SysopLog(ctx).WriteLines(
       {std::string(1, cp437::kBlock) + " Backup of Main data/logs/msgs completed!"});
-  ZipDirectory(ctx, "KORVDATA.ZAR", ctx.config.DataPath(), " ");
-  ZipDirectory(ctx, "KORVLOGS.ZAR", ctx.config.LogsPath(), " ");
-  ZipDirectory(ctx, "KORVMSGS.ZAR", ctx.config.MsgPath(), "  ");
+  ZipDirectory(ctx, kDataArchive, ctx.config.DataPath(), " ");
+  ZipDirectory(ctx, kLogsArchive, ctx.config.LogsPath(), " ");
+  ZipDirectory(ctx, kMsgsArchive, ctx.config.MsgPath(), "  ");
   MarkJobDone(ctx.console(), kRowBackup);
 }
 

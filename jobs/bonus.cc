@@ -20,8 +20,6 @@
 namespace vestran {
 namespace {
 
-constexpr char kStoreNameFile[] = "StoreNam.Dat";
-constexpr char kTestFile[] = "Test.Dat";
 constexpr size_t kMaxLine = 255;
 
 std::string Tri(const std::string& text) { return Tricolour(text, "|04", "|12", "|15"); }
@@ -42,18 +40,6 @@ void WriteAndClose(File& file, const std::string& bytes) {
   file.Close();
 }
 
-// Whether every record of the layout may be drawn: the layouts that mark
-// neither callers who chose to be unseen nor calls still going on.
-bool EveryCallMayBeDrawn(const LastCallerLayout& layout) {
-  return layout.on_line == OnLineMark::kNone && layout.record.Find("Invisible") == nullptr;
-}
-
-// A call that may be drawn: a visible caller whose call has ended.  The BBS
-// writes an on-line caller's whole record back when the call ends, over
-// whatever a run changed in it, so an award to that caller would vanish;
-// and no caller who chose to be unseen appears in a bulletin.
-bool MayBeDrawn(const LastCallerRecord& call) { return !call.invisible && !call.on_line; }
-
 uint64_t CountCallsThatMayBeDrawn(RunContext& ctx, const std::string& file_name) {
   uint64_t count = 0;
   ForEachLastCaller(ctx.fs(), file_name, ctx.bbs().last_callers,
@@ -65,11 +51,11 @@ uint64_t CountCallsThatMayBeDrawn(RunContext& ctx, const std::string& file_name)
 // every record may be drawn, a file without a whole record is a read past
 // the end (100) and leaves StoreNam.Dat empty; elsewhere `drawable` is the
 // number of calls that may be drawn, counted by the job, at least one.
-void DrawCaller(RunContext& ctx, uint64_t drawable) {
+void DrawCaller(RunContext& ctx, const BonusFiles& files, uint64_t drawable) {
   FileSystem& fs = ctx.fs();
   const LastCallerLayout& layout = ctx.bbs().last_callers;
-  const std::string file_name = ctx.config.DataPath() + kLastCallerFileName;
-  std::unique_ptr<File> store = fs.Open(kStoreNameFile, OpenMode::kCreate);
+  const std::string& file_name = files.callers->dos_name;
+  std::unique_ptr<File> store = fs.Open(files.store_name.dos_name, OpenMode::kCreate);
   std::string name;
   if (EveryCallMayBeDrawn(layout)) {
     std::unique_ptr<File> callers = fs.Open(file_name, OpenMode::kRead);
@@ -102,13 +88,46 @@ std::string NoCallerLine(RunContext& ctx, const std::string& file_name) {
 }
 
 // The drawn name in capitals, through Test.Dat.
-std::string NormaliseName(FileSystem& fs) {
-  std::unique_ptr<File> test = fs.Open(kTestFile, OpenMode::kCreate);
-  WriteAndClose(*test, LuckyName(FirstLine(fs, kStoreNameFile)) + "\r\n");
-  return FirstLine(fs, kTestFile);
+std::string NormaliseName(FileSystem& fs, const BonusFiles& files) {
+  std::unique_ptr<File> test = fs.Open(files.test.dos_name, OpenMode::kCreate);
+  WriteAndClose(*test, LuckyName(FirstLine(fs, files.store_name.dos_name)) + "\r\n");
+  return FirstLine(fs, files.test.dos_name);
 }
 
 }  // namespace
+
+JobFiles BonusFiles::All() const {
+  JobFiles files = {settings.found, settings.read};
+  AddTo(files, callers);
+  files.push_back(store_name);
+  files.push_back(test);
+  AddTo(files, users);
+  AddTo(files, sysop_log);
+  return files;
+}
+
+BonusFiles BonusFilesOf(const JobFileSource& run) {
+  BonusFiles files;
+  files.settings = SettingsFileOf(kBonusSettingsCheckName, kBonusSettingsFileName);
+  files.store_name = ScratchFile("StoreNam.Dat");
+  files.test = ScratchFile("Test.Dat");
+  files.sysop_log = SysopLogFile(run);
+  if (run.config != nullptr) {
+    files.callers =
+        LastCallerFile(*run.bbs, *run.config, EveryCallMayBeDrawn(run.bbs->last_callers) ? 1 : 0);
+    files.users = RewrittenUserFile(run.bbs, run.config->DataPath() + kUserFileName, 2);
+  }
+  return files;
+}
+
+bool EveryCallMayBeDrawn(const LastCallerLayout& layout) {
+  return layout.on_line == OnLineMark::kNone && layout.record.Find("Invisible") == nullptr;
+}
+
+// The BBS writes an on-line caller's whole record back when the call ends,
+// over whatever a run changed in it, so an award to that caller would
+// vanish; and no caller who chose to be unseen appears in a bulletin.
+bool MayBeDrawn(const LastCallerRecord& call) { return !call.invisible && !call.on_line; }
 
 std::string LuckyName(const std::string& name) { return AsciiUpper(name); }
 
@@ -122,6 +141,7 @@ std::string AwardLine(const std::string& lucky_name, int16_t credit_award, int16
 }
 
 void RunBonusJob(RunContext& ctx) {
+  const BonusFiles files = BonusFilesOf(SourceOf(ctx));
   Console& console = ctx.console();
   FileSystem& fs = ctx.fs();
   MarkJobStarted(console, kRowBonus);
@@ -136,7 +156,7 @@ void RunBonusJob(RunContext& ctx) {
   // one is no failure: nothing is drawn, given, logged or written.
   uint64_t drawable = 0;
   if (!EveryCallMayBeDrawn(ctx.bbs().last_callers)) {
-    const std::string callers = ctx.config.DataPath() + kLastCallerFileName;
+    const std::string& callers = files.callers->dos_name;
     drawable = CountCallsThatMayBeDrawn(ctx, callers);
     if (drawable == 0) {
       AddNote(ctx, NoCallerLine(ctx, callers));
@@ -146,14 +166,14 @@ void RunBonusJob(RunContext& ctx) {
   }
   SysopLog(ctx).WriteLines({std::string(1, cp437::kBlock) + " Random User Bonus Generated!"});
 
-  DrawCaller(ctx, drawable);
-  const std::string lucky = NormaliseName(fs);
+  DrawCaller(ctx, files, drawable);
+  const std::string lucky = NormaliseName(fs, files);
   const BonusSettings award = ReadBonusSettings(fs);
 
   // Two passes, each reopening the file, as the BBS's tool made them: a run
   // that stops between them leaves the credits given and the minutes not.
   // A user the BBS marks deleted is no user: the award passes it by.
-  const std::string users = ctx.config.DataPath() + kUserFileName;
+  const std::string& users = files.users->dos_name;
   const UserLayout& layout = ctx.bbs().user;
   RewriteUsers(fs, users, layout, UserLoop::kReadThenTest, [&](UserRecord& user) {
     if (!user.Deleted() && user.Name() == lucky) AwardCredits(user, award.credit_award);

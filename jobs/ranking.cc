@@ -7,6 +7,7 @@
 #include "core/failure_lines.h"
 #include "jobs/command_interpreter.h"
 #include "jobs/night_keeping.h"
+#include "platform/dos_path.h"
 
 namespace vestran {
 namespace {
@@ -49,6 +50,29 @@ bool BackupUserFile(RunContext& ctx, const std::string& user_file) {
 }
 
 }  // namespace
+
+JobFiles RankingFiles::All() const {
+  JobFiles files = {table.found, table.read};
+  AddTo(files, user_directory);
+  AddTo(files, users);
+  files.insert(files.end(), {copy, copy_output, program});
+  return files;
+}
+
+RankingFiles RankingFilesOf(const JobFileSource& run, const RankTable* table) {
+  RankingFiles files;
+  files.table = SettingsFileOf(kRankTableFileName, kRankTableFileName);
+  files.copy = TrustedFile(kBackupFile, WhenMissing::kMade);
+  files.copy_output = TrustedFile(kCopyOutputFile, WhenMissing::kNotNeeded);
+  files.program = ComspecProgram();
+  files.table.found.trusted = true;
+  files.copy.changes_directory = files.copy_output.changes_directory = true;
+  if (table != nullptr && !table->user_file_path.empty()) {
+    files.user_directory = WorkDirectory(DosDirectoryOf(table->user_file_path));
+    files.users = RewrittenUserFile(run.bbs, table->user_file_path, 1);
+  }
+  return files;
+}
 
 void RankUser(const RankTable& table, UserRecord& user) {
   // The table's amounts are 16 bits; a 32-bit count above them is compared

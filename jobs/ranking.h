@@ -6,11 +6,30 @@
 #ifndef VESTRAN_JOBS_RANKING_H_
 #define VESTRAN_JOBS_RANKING_H_
 
+#include <optional>
+
 #include "bbsdata/user_record.h"
+#include "core/job_files.h"
 #include "core/run_context.h"
 #include "settings/rank_table.h"
 
 namespace vestran {
+
+// What the ranking uses (core/job_files.h): the table, and once it is read
+// the user file it names.
+struct RankingFiles {
+  SettingsFile table;  // Plevorin.Cfg, which names the user file
+  // Where the table names a user file (none before it is read): its
+  // directory and the file, rewritten in the release's layout.
+  std::optional<JobFile> user_directory;
+  std::optional<JobFile> users;
+  JobFile copy;         // Users.Bak, made anew beside the old one by the built-in copy
+  JobFile copy_output;  // KEB.DAT, the copy's output, removed
+  JobFile program;      // the copy by the program COMSPEC names
+  JobFiles All() const;
+};
+// `table` is null before the table is read.
+RankingFiles RankingFilesOf(const JobFileSource& run, const RankTable* table);
 
 void RunRankingJob(RunContext& ctx);
 

@@ -58,18 +58,12 @@ bool CheckEntry(const PatternDirectory& dir, const std::string& name, ListedFile
   return true;
 }
 
-// The directory part of a DOS file pattern (with its separator or drive)
-// and the pattern of names after it.
+// The directory part of a DOS file pattern (with its separator, or its
+// drive as every DOS name has one: a letter and its colon) and the pattern
+// of names after it.
 void SplitPattern(const std::string& dos_pattern, std::string& dir, std::string& names) {
-  size_t cut = dos_pattern.find_last_of("\\/");
-  if (cut == std::string::npos && dos_pattern.size() >= 2 && dos_pattern[1] == ':') cut = 1;
-  if (cut == std::string::npos) {
-    dir.clear();
-    names = dos_pattern;
-  } else {
-    dir = dos_pattern.substr(0, cut + 1);
-    names = dos_pattern.substr(cut + 1);
-  }
+  dir = DosDirectoryOf(dos_pattern);
+  names = dos_pattern.substr(dir.size());
 }
 
 }  // namespace

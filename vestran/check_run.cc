@@ -11,15 +11,22 @@
 
 #include "bbsdata/bbs_release.h"
 #include "bbsdata/config_record.h"
-#include "bbsdata/front_door_records.h"
 #include "bbsdata/history_record.h"
 #include "bbsdata/last_caller_file.h"
 #include "bbsdata/last_caller_record.h"
-#include "bbsdata/user_file.h"
-#include "bbsdata/user_record.h"
+#include "bulletins/account_info.h"
+#include "bulletins/birthdays.h"
+#include "bulletins/front_door.h"
+#include "bulletins/last_callers.h"
 #include "bulletins/quote.h"
+#include "bulletins/statistics.h"
 #include "core/bulletin.h"
+#include "core/job_files.h"
+#include "core/sysop_log.h"
+#include "jobs/backup.h"
+#include "jobs/bonus.h"
 #include "jobs/night_keeping.h"
+#include "jobs/ranking.h"
 #include "platform/cp437.h"
 #include "platform/dos_path.h"
 #include "platform/error.h"
@@ -36,30 +43,8 @@ namespace vestran {
 namespace {
 
 constexpr char kProgram[] = "vestran";
-constexpr char kConfigFile[] = "Renegade.dat";
 // The name column of the line of the program COMSPEC names.
 constexpr char kComspecKey[] = "COMSPEC";
-
-// How the run reads a text file's lines, for a note on lines ended by LF
-// alone (a file edited on Linux).
-enum class LineUse {
-  kNone,
-  // Copied into the bulletin line ends and all (the template, an entry of
-  // the quote files): the BBS shows lines ended by LF alone as one long
-  // line.
-  kCopied,
-  // Read line by line or value by value (the colour and settings files):
-  // this program takes a lone LF as a line end, a DOS program may not.
-  kRead,
-};
-
-// What happens to a name when it is missing.
-enum class WhenMissing {
-  kStops,      // the run or its job stops (or the job cannot do its work)
-  kMade,       // the run makes it: fine where its directory lets it
-  kNotNeeded,  // read only when it is there
-  kMadeByBbs   // the BBS removes it at its day change and makes it at the next call
-};
 
 // What the run does with one file or directory.  The needs of several jobs
 // on one name are merged into one: the strictest of each.
@@ -191,6 +176,40 @@ class Checker {
  public:
   explicit Checker(RunContext& ctx) : ctx_(ctx), fs_(ctx.fs()) {}
 
+  // Adds (or merges) what a job does with a file, directory or program.
+  void Add(const JobFile& file) {
+    switch (file.kind) {
+      case JobFile::Kind::kProgram:
+        Program();
+        return;
+      case JobFile::Kind::kDirectory:
+        Directory(file.dos_name, file.trusted);
+        return;
+      case JobFile::Kind::kFile:
+        break;
+    }
+    Need& need = File(file.dos_name, file.when_missing);
+    need.read = need.read || file.read;
+    need.write = need.write || file.write;
+    need.changes_directory = need.changes_directory || file.changes_directory;
+    need.trusted = need.trusted || file.trusted;
+    if (file.record_size != 0) need.record_size = file.record_size;
+    need.min_size = std::max(need.min_size, file.min_size);
+    if (file.refuses_partial != nullptr) need.refuses_partial = file.refuses_partial;
+    if (file.made_by_setup) need.missing_hint = "make it with vestran-setup";
+    if (file.lines != LineUse::kNone) {
+      // Read as lines by this spelling.
+      need.lines = file.lines;
+      if (std::find(need.line_spellings.begin(), need.line_spellings.end(), file.dos_name) ==
+          need.line_spellings.end()) {
+        need.line_spellings.push_back(file.dos_name);
+      }
+    }
+  }
+  void Add(const JobFiles& files) {
+    for (const JobFile& file : files) Add(file);
+  }
+
   // Adds (or merges) the need of `dos_name`, and gives it for more detail.
   Need& File(const std::string& dos_name, WhenMissing when_missing = WhenMissing::kStops) {
     bool added = false;
@@ -227,43 +246,20 @@ class Checker {
     program_ = *comspec;
   }
 
-  // A file of records, read whole or in part.
-  Need& Records(const std::string& dos_name, size_t record_size, uint64_t min_records,
-                WhenMissing when_missing = WhenMissing::kStops) {
-    Need& need = File(dos_name, when_missing);
-    need.read = true;
-    if (record_size != 0) need.record_size = record_size;  // 0: of a release not known
-    need.min_size = std::max<uint64_t>(need.min_size, min_records * record_size);
-    return need;
-  }
-
   // Whether the file is there to be read (its own line tells otherwise).
   bool Readable(const std::string& dos_name) {
     const FileLook look = fs_.Look(dos_name);
     return look.kind == FileLook::kFile && look.readable;
   }
 
-  // A text file that the run reads as lines by the spelling `dos_name`.
-  Need& TextFile(const std::string& dos_name, LineUse use) {
-    Need& need = File(dos_name);
-    need.read = true;
-    need.lines = use;
-    if (std::find(need.line_spellings.begin(), need.line_spellings.end(), dos_name) ==
-        need.line_spellings.end()) {
-      need.line_spellings.push_back(dos_name);
-    }
-    return need;
-  }
-
-  // Reads a settings file with its job's own reader, which opens it as
-  // `read_name` once the job has found it as `dos_name`; a value that does
-  // not parse fails its line.  Whether it reads is all that `read` tells.
+  // Reads a settings file with its job's own reader, which opens it by its
+  // read name once the job has found it; a value that does not parse fails
+  // its line.  Whether it reads is all that `read` tells.
   template <typename Read>
-  bool ReadSettings(const std::string& dos_name, const std::string& read_name, const Read& read) {
-    Need& need = File(dos_name);
-    need.read = true;
-    need.missing_hint = "make it with vestran-setup";
-    TextFile(read_name, LineUse::kRead);
+  bool ReadSettings(const SettingsFile& settings, const Read& read) {
+    const std::string& dos_name = settings.found.dos_name;
+    Add(settings.found);
+    Add(settings.read);
     if (!Readable(dos_name)) return false;
     try {
       read();
@@ -291,6 +287,15 @@ class Checker {
     notes_.push_back({dos_name.empty() ? "." : Cp437ToUtf8(dos_name, true), Printable(path), text});
   }
   const std::vector<Note>& notes() const { return notes_; }
+
+  // The names, in the order they were first needed.
+  std::vector<CheckedName> Names() const {
+    std::vector<CheckedName> names;
+    for (const Need& need : needs_) {
+      names.push_back({need.program ? kComspecKey : need.dos_name, need.directory, need.spellings});
+    }
+    return names;
+  }
 
   // The lines, in the order the names were first needed, and how many
   // failed.
@@ -712,16 +717,16 @@ void NoteBaseNameNoDosName(RunContext& ctx, Checker& check) {
 bool CheckStartUp(RunContext& ctx, Checker& check, bool rewrites_users) {
   check.Directory("").lock = true;
   check.Directory(ctx.bbs_directory);
-  const std::string config_file = ctx.bbs_directory + kConfigFile;
+  const std::string config_file = ctx.bbs_directory + kConfigFileName;
   Need& config = check.TrustedFile(config_file);
   config.read = true;
   config.lock = true;
   config.min_size = ConfigRecord::kSize;
   if (!EndsInSeparator(ctx.bbs_directory) && !ctx.bbs_directory.empty() &&
-      check.Readable(ctx.bbs_directory + "\\" + kConfigFile)) {
+      check.Readable(ctx.bbs_directory + "\\" + kConfigFileName)) {
     config.missing_hint =
         "BBSDIR lacks its closing backslash: " + Cp437ToUtf8(ctx.bbs_directory, true) + "\\" +
-        kConfigFile + " is there";
+        kConfigFileName + " is there";
   }
   check.File("Vestran.tpl").read = true;
   if (!check.Readable(config_file)) return false;
@@ -768,9 +773,8 @@ bool CheckStartUp(RunContext& ctx, Checker& check, bool rewrites_users) {
       check.Directory(path);
     }
   }
-  check.Records(ctx.config.DataPath() + "History.Dat", bbs.history.size, 1);
-  Need& log = check.TrustedFile(ctx.config.LogsPath() + "Sysop.log");
-  log.read = log.write = true;
+  check.Add(HistoryFile(bbs, ctx.config));
+  check.Add(SysopLogFile(ctx.config));
   Need& bulletin = check.TrustedFile(BulletinFileName(ctx), WhenMissing::kMade);
   bulletin.write = true;
   NoteBaseNameNoDosName(ctx, check);
@@ -787,30 +791,16 @@ bool CheckStartUp(RunContext& ctx, Checker& check, bool rewrites_users) {
   return true;
 }
 
-// Each job's files, as the job builds their names.  `config` is null when
+// Each job's files, as the job describes them (core/job_files.h), and what
+// the check run finds worth a note in them.  `config` is null when
 // Renegade.dat cannot be read: the names it gives are then unknown, and so
 // is the release.
 using JobCheck = void (*)(RunContext& ctx, Checker& check, const ConfigRecord* config);
 
-// The release whose layouts the records are read in; null when unknown.
-const BbsRelease* ReleaseOf(const RunContext& ctx, const ConfigRecord* config) {
-  return config != nullptr ? ctx.release.release : nullptr;
-}
-
-// Whether every record of the layout may be drawn by the bonus: the
-// layouts that mark neither callers who chose to be unseen nor calls still
-// going on (as jobs/bonus.cc tells them).
-bool EveryCallMayBeDrawn(const LastCallerLayout& layout) {
-  return layout.on_line == OnLineMark::kNone && layout.record.Find("Invisible") == nullptr;
-}
-
-// Laston.dat in the release's layout.  Where the BBS removes it at its day
-// change, a missing one is an empty one.
-Need& LastCallerFile(Checker& check, const BbsRelease& bbs, const ConfigRecord& config,
-                     uint64_t min_records) {
-  const LastCallerLayout& layout = bbs.last_callers;
-  return check.Records(config.DataPath() + kLastCallerFileName, layout.record.size, min_records,
-                       layout.missing_is_empty ? WhenMissing::kMadeByBbs : WhenMissing::kStops);
+// The release and configuration the job's files follow; both null when
+// unknown.
+JobFileSource RunOf(const RunContext& ctx, const ConfigRecord* config) {
+  return {ctx.bbs_directory, config != nullptr ? ctx.release.release : nullptr, config};
 }
 
 // How many of Laston.dat's calls `counts` takes; none where it is missing
@@ -846,84 +836,53 @@ std::string NoCallCause(RunContext& ctx, const BbsRelease& bbs, const std::strin
 }
 
 void CheckLastCallers(RunContext& ctx, Checker& check, const ConfigRecord* config) {
-  if (const BbsRelease* bbs = ReleaseOf(ctx, config)) {
-    const std::string name = config->DataPath() + kLastCallerFileName;
-    LastCallerFile(check, *bbs, *config, 0);
+  const JobFileSource run = RunOf(ctx, config);
+  const LastCallersFiles files = LastCallersFilesOf(run);
+  check.Add(files.All());
+  if (files.callers) {
+    const BbsRelease& bbs = *run.bbs;
+    const std::string& name = files.callers->dos_name;
     // The bulletin shows the callers the BBS's own list shows.
     const std::optional<uint64_t> visible =
-        CountCalls(ctx, *bbs, name, [](const LastCallerRecord& call) { return !call.invisible; });
+        CountCalls(ctx, bbs, name, [](const LastCallerRecord& call) { return !call.invisible; });
     if (visible == 0u) {
-      const bool marks_unseen = bbs->last_callers.record.Find("Invisible") != nullptr;
+      const bool marks_unseen = bbs.last_callers.record.Find("Invisible") != nullptr;
       check.AddNote(
           name,
           "the last-callers bulletin (-L) will show its placeholders (\"Unknown\" "
           "from \"Somewhere\"): " +
-              NoCallCause(ctx, *bbs, name, marks_unseen ? "no visible caller" : "no caller"));
+              NoCallCause(ctx, bbs, name, marks_unseen ? "no visible caller" : "no caller"));
     }
   }
-  check.TextFile("Vestran.TPL", LineUse::kCopied);
-  check.TextFile("Color.dat", LineUse::kRead);
 }
 
-void CheckStatistics(RunContext&, Checker& check, const ConfigRecord*) {
-  check.TextFile("system.dat", LineUse::kRead);
+void CheckStatistics(RunContext& ctx, Checker& check, const ConfigRecord* config) {
+  check.Add(StatisticsFilesOf(RunOf(ctx, config)).All());
 }
 
-void CheckQuote(RunContext&, Checker& check, const ConfigRecord*) {
-  // An entry may span lines, and its line ends reach the bulletin.  The job
-  // finds the thoughts as "Vestran.dat" before it reads "Vestran.Dat".
-  check.TextFile("Vestran.Dat", LineUse::kCopied).min_size = kThoughtMargin;
-  check.File("Vestran.dat");
-  check.TextFile("Vestran.qts", LineUse::kCopied).min_size = kTaglineMargin;
+void CheckQuote(RunContext& ctx, Checker& check, const ConfigRecord* config) {
+  check.Add(QuoteFilesOf(RunOf(ctx, config)).All());
 }
 
-void CheckAccountInfo(RunContext&, Checker&, const ConfigRecord*) {}
-
-// A user file that -R or -M rewrites, in the release's layout (none when
-// the release is unknown).
-Need& RewrittenUserFile(Checker& check, const BbsRelease* bbs, const std::string& name,
-                        uint64_t min_records) {
-  Need& need = check.Records(name, bbs != nullptr ? bbs->user.record.size : 0, min_records);
-  need.write = need.trusted = true;
-  if (bbs != nullptr && bbs != &kMid1990sRelease) need.refuses_partial = bbs;
-  return need;
-}
-
-// A scratch file of the current directory, created and read back.
-void ScratchFile(Checker& check, const char* name) {
-  Need& need = check.TrustedFile(name, WhenMissing::kMade);
-  need.read = need.write = true;
+void CheckAccountInfo(RunContext& ctx, Checker& check, const ConfigRecord* config) {
+  check.Add(AccountInfoFilesOf(RunOf(ctx, config)).All());
 }
 
 void CheckBonus(RunContext& ctx, Checker& check, const ConfigRecord* config) {
-  check.ReadSettings(kBonusSettingsCheckName, kBonusSettingsFileName,
-                     [&] { ReadBonusSettings(ctx.fs()); });
-  const BbsRelease* bbs = ReleaseOf(ctx, config);
-  if (bbs != nullptr) {
-    const std::string name = config->DataPath() + kLastCallerFileName;
-    if (EveryCallMayBeDrawn(bbs->last_callers)) {
-      // A record is drawn from the file as it is: an empty one is a read
-      // past its end.
-      LastCallerFile(check, *bbs, *config, 1);
-    } else {
-      // Only an ended call of a visible caller is drawn; a night without
-      // one gives nothing and is no failure.
-      LastCallerFile(check, *bbs, *config, 0);
-      const std::optional<uint64_t> drawable =
-          CountCalls(ctx, *bbs, name,
-                     [](const LastCallerRecord& call) { return !call.invisible && !call.on_line; });
-      if (drawable == 0u) {
-        check.AddNote(name, "the random bonus (-R) will reward no one: " +
-                                NoCallCause(ctx, *bbs, name, "no ended call of a visible caller"));
-      }
+  const JobFileSource run = RunOf(ctx, config);
+  const BonusFiles files = BonusFilesOf(run);
+  check.ReadSettings(files.settings, [&] { ReadBonusSettings(ctx.fs()); });
+  check.Add(files.All());
+  // Where not every call may be drawn, a night without one to draw gives
+  // nothing and is no failure.
+  if (files.callers && !EveryCallMayBeDrawn(run.bbs->last_callers)) {
+    const std::string& name = files.callers->dos_name;
+    const std::optional<uint64_t> drawable = CountCalls(ctx, *run.bbs, name, MayBeDrawn);
+    if (drawable == 0u) {
+      check.AddNote(name,
+                    "the random bonus (-R) will reward no one: " +
+                        NoCallCause(ctx, *run.bbs, name, "no ended call of a visible caller"));
     }
-  }
-  ScratchFile(check, "StoreNam.Dat");
-  ScratchFile(check, "Test.Dat");
-  if (bbs != nullptr) {
-    // Record 0 and at least one user: the job reads a user before it tests
-    // for the end.
-    RewrittenUserFile(check, bbs, config->DataPath() + kUserFileName, 2);
   }
 }
 
@@ -958,73 +917,47 @@ void NoteKeptNights(RunContext& ctx, Checker& check, const std::string& dos_name
 }
 
 void CheckRanking(RunContext& ctx, Checker& check, const ConfigRecord* config) {
+  const JobFileSource run = RunOf(ctx, config);
   RankTable table;
-  // It names the user file that the ranking rewrites.
-  check.TrustedFile(kRankTableFileName);
-  if (check.ReadSettings(kRankTableFileName, kRankTableFileName,
-                         [&] { table = ReadRankTable(ctx.fs()); })) {
-    if (table.user_file_path.empty()) {
-      check.Find(kRankTableFileName).failures.push_back("line 19 names no user file");
-    } else {
-      check.Directory(DosDirectoryOf(table.user_file_path));
-      RewrittenUserFile(check, ReleaseOf(ctx, config), table.user_file_path, 1);
-    }
+  const bool read = check.ReadSettings(RankingFilesOf(run, nullptr).table,
+                                       [&] { table = ReadRankTable(ctx.fs()); });
+  const RankingFiles files = RankingFilesOf(run, read ? &table : nullptr);
+  if (read && !files.users) {
+    check.Find(files.table.found.dos_name).failures.push_back("line 19 names no user file");
   }
-  check.TrustedFile("Users.Bak", WhenMissing::kMade).changes_directory = true;
-  check.TrustedFile("KEB.DAT", WhenMissing::kNotNeeded).changes_directory = true;
-  check.Program();
-  NoteKeptNights(ctx, check, "Users.Bak");
+  check.Add(files.All());
+  NoteKeptNights(ctx, check, files.copy.dos_name);
 }
 
 void CheckBackup(RunContext& ctx, Checker& check, const ConfigRecord* config) {
-  if (config) {
-    // Every file of each directory is read; the directories are listed.
-    for (const std::string& directory :
-         {config->DataPath(), config->LogsPath(), config->MsgPath()}) {
-      if (!directory.empty()) check.Directory(directory);
-    }
-    if (config->MsgPath().empty()) {
-      check.Find(ctx.bbs_directory + kConfigFile).failures.push_back("MsgPath is empty");
-    }
+  const BackupFiles files = BackupFilesOf(RunOf(ctx, config));
+  check.Add(files.All());
+  if (config && config->MsgPath().empty()) {
+    check.Find(ctx.bbs_directory + kConfigFileName).failures.push_back("MsgPath is empty");
   }
-  for (const char* archive : {"KORVDATA.ZAR", "KORVLOGS.ZAR", "KORVMSGS.ZAR"}) {
-    Need& need = check.TrustedFile(archive, WhenMissing::kMade);
-    need.read = need.changes_directory = true;
-  }
-  Need& report = check.TrustedFile("Back.log", WhenMissing::kMade);
-  report.read = report.write = true;
-  check.Program();
-  for (const char* archive : {"KORVDATA.ZAR", "KORVLOGS.ZAR", "KORVMSGS.ZAR"}) {
-    NoteKeptNights(ctx, check, archive);
+  for (const JobFile& archive : files.archives) {
+    NoteKeptNights(ctx, check, archive.dos_name);
   }
 }
 
 void CheckBirthdays(RunContext& ctx, Checker& check, const ConfigRecord* config) {
-  if (const BbsRelease* bbs = ReleaseOf(ctx, config)) {
-    check.Records(config->DataPath() + kUserFileName, bbs->user.record.size, 2);
-  }
+  check.Add(BirthdaysFilesOf(RunOf(ctx, config)).All());
 }
 
 void CheckFrontDoor(RunContext& ctx, Checker& check, const ConfigRecord*) {
   NetworkList list;
-  // It names FrontDoor's directory.
-  check.TrustedFile("Fdnet.dat");
-  if (!check.ReadSettings("Fdnet.dat", "FdNet.dat",
-                          [&] { list = ReadNetworkList(ctx.fs(), "FdNet.dat"); })) {
+  const FrontDoorFiles unread = FrontDoorFilesOf(nullptr);
+  if (!check.ReadSettings(unread.network_list, [&] {
+        list = ReadNetworkList(ctx.fs(), unread.network_list.read.dos_name);
+      })) {
     return;
   }
   if (list.front_door_path.empty()) {
-    check.Find("Fdnet.dat").failures.push_back("line 1 names no FrontDoor directory");
+    check.Find(unread.network_list.found.dos_name)
+        .failures.push_back("line 1 names no FrontDoor directory");
     return;
   }
-  const std::string& path = list.front_door_path;
-  check.Directory(path + "\\");
-  check.Records(path + "\\Outbound.his", MailHistoryRecord::kSize, 0, WhenMissing::kNotNeeded);
-  check.Records(path + "\\inbound.his", MailHistoryRecord::kSize, 0, WhenMissing::kNotNeeded);
-  check.TextFile("Color.Dat", LineUse::kRead);
-  Need& stats = check.File(path + "\\Lastcall.FD");
-  stats.read = true;
-  stats.min_size = (MailerStatsRecord::kRecordUsed + 1) * MailerStatsRecord::kSize;
+  check.Add(FrontDoorFilesOf(&list).All());
 }
 
 // The jobs' switches in the order of the job table (vestran/job_table.h).
@@ -1072,6 +1005,16 @@ std::string Format(const std::vector<Line>& lines, const std::vector<Note>& note
 }
 
 }  // namespace
+
+std::vector<CheckedName> CheckedJobNames(RunContext& ctx, const std::string& job_switch) {
+  Checker check(ctx);
+  for (const JobChecks& job : kJobChecks) {
+    if (job_switch == job.upper_switch || job_switch == job.lower_switch) {
+      job.check(ctx, check, &ctx.config);
+    }
+  }
+  return check.Names();
+}
 
 int RunCheck(const std::vector<std::string>& args, Platform& platform, Streams& out) {
   if (args.size() < 3) {

@@ -3,7 +3,8 @@
 // Tells the sysop before the first night whether a run with the same
 // command line would find what it needs, without doing any of it: every
 // file and directory that start-up and the asked jobs would read or write
-// is looked at (FileSystem::Look), the settings files are read through the
+// is looked at (FileSystem::Look), as each job describes its files beside
+// its code (core/job_files.h), the settings files are read through the
 // jobs' own readers, and nothing is opened for writing, created, removed,
 // locked, drawn, sounded, logged or dumped.
 //
@@ -68,6 +69,19 @@ namespace vestran {
 // the platform's file system, environment, locks and directory check; the
 // console is never touched.
 int RunCheck(const std::vector<std::string>& args, Platform& platform, Streams& out);
+
+// A name that the check run lists, with every spelling the run uses it by.
+struct CheckedName {
+  std::string dos_name;  // "COMSPEC" for the program COMSPEC names
+  bool directory = false;
+  std::vector<std::string> spellings;
+};
+
+// The names that the check run lists for the job of `job_switch` (one of
+// the job table's, "-L" or "-l") alone, without start-up's, on `ctx` as
+// start-up leaves it: every name the job may use.  Looks at the files as
+// the check run does, and changes nothing.
+std::vector<CheckedName> CheckedJobNames(RunContext& ctx, const std::string& job_switch);
 
 }  // namespace vestran
 

@@ -126,6 +126,7 @@ void FakeFileSystem::MaybeFail(const std::string& key, Op op, const char* verb,
 
 std::unique_ptr<File> FakeFileSystem::Open(const std::string& dos_name, OpenMode mode) {
   opens_.push_back("open " + dos_name);
+  names_used_.push_back(dos_name);
   const char* verb = mode == OpenMode::kCreate   ? "create"
                      : mode == OpenMode::kAppend ? "append"
                                                  : "open";
@@ -143,10 +144,12 @@ std::unique_ptr<File> FakeFileSystem::Open(const std::string& dos_name, OpenMode
 }
 
 bool FakeFileSystem::CanOpenForReading(const std::string& dos_name) {
+  names_used_.push_back(dos_name);
   return files_.count(Key(dos_name)) > 0;
 }
 
 FileLook FakeFileSystem::Look(const std::string& dos_name) {
+  names_used_.push_back(dos_name);
   const std::string key = Key(dos_name);
   FileLook look;
   if (!DirectoryExists(ParentKey(key)) && !DirectoryExists(key)) {
@@ -178,6 +181,7 @@ void FakeFileSystem::SetAccess(const std::string& dos_name, bool readable, bool 
 
 void FakeFileSystem::Remove(const std::string& dos_name) {
   changes_.push_back("remove " + dos_name);
+  names_used_.push_back(dos_name);
   std::string key = Key(dos_name);
   MaybeFail(key, Op::kRemove, "remove", dos_name);
   if (!files_.erase(key)) throw RunError(kFileNotFound, Where("remove", dos_name));
@@ -185,6 +189,7 @@ void FakeFileSystem::Remove(const std::string& dos_name) {
 
 void FakeFileSystem::ReplaceWhole(const std::string& dos_name, const std::string& bytes) {
   changes_.push_back("replace " + dos_name);
+  names_used_.push_back(dos_name);
   std::string key = Key(dos_name);
   MaybeFail(key, Op::kReplace, "create", dos_name);
   if (!DirectoryExists(ParentKey(key))) throw RunError(kPathNotFound, Where("create", dos_name));
@@ -200,6 +205,7 @@ void FakeFileSystem::AppendText(const std::string& dos_name, const std::string& 
                                 bool create_if_missing) {
   opens_.push_back("open " + dos_name);
   changes_.push_back("append " + dos_name);
+  names_used_.push_back(dos_name);
   std::string key = Key(dos_name);
   MaybeFail(key, Op::kOpen, "append", dos_name);
   if (!DirectoryExists(ParentKey(key))) throw RunError(kPathNotFound, Where("append", dos_name));
@@ -230,6 +236,11 @@ void FakeFileSystem::AppendText(const std::string& dos_name, const std::string& 
 
 void FakeFileSystem::ReplaceHostFile(const std::string& host_path, const std::string& bytes) {
   ReplaceWhole(host_path, bytes);
+}
+
+std::unique_ptr<NightFolder> FakeFileSystem::OpenNightFolder(const std::string& dos_name) {
+  names_used_.push_back(dos_name);
+  return nullptr;
 }
 
 ScriptedKeyBytes::ScriptedKeyBytes(const std::string& bytes) {

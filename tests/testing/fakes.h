@@ -52,6 +52,13 @@ class FakeFileSystem : public FileSystem {
   // for writing, AppendText, Remove, ReplaceWhole, ReplaceHostFile), in
   // order, whether it then failed or not.
   const std::vector<std::string>& changes() const { return changes_; }
+  // Every name the program handed the file system, as it spelled it, in
+  // order: opened (CopyWhole and BeginWhole open too), tested for reading,
+  // looked at, removed, replaced, appended to, or the folder of which it
+  // asked for (OpenNightFolder).  What a job uses, to hold it to what the
+  // check run lists for it.
+  const std::vector<std::string>& names_used() const { return names_used_; }
+  void ForgetNamesUsed() { names_used_.clear(); }
 
   // What Look tells of a file or directory that exists: readable and
   // writable unless a test says otherwise.  A missing name can be created
@@ -85,6 +92,9 @@ class FakeFileSystem : public FileSystem {
   // dump "screen.dmp" and reads it back with Contents).
   void ReplaceHostFile(const std::string& host_path, const std::string& bytes) override;
 
+  // No folder: nothing is kept (the name is recorded).
+  std::unique_ptr<NightFolder> OpenNightFolder(const std::string& dos_name) override;
+
  private:
   friend class FakeFile;
   struct Failure {
@@ -104,6 +114,7 @@ class FakeFileSystem : public FileSystem {
   std::map<std::string, uint64_t> limits_;
   std::vector<std::string> opens_;
   std::vector<std::string> changes_;
+  std::vector<std::string> names_used_;
   struct Access {
     bool readable;
     bool writable;
