@@ -4,7 +4,7 @@
 #include <cctype>
 #include <vector>
 
-#include "platform/file_io.h"
+#include "filesystem/file_io.h"
 
 namespace vestran {
 

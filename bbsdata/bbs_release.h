@@ -34,7 +34,7 @@
 #include "bbsdata/history_record.h"
 #include "bbsdata/last_caller_record.h"
 #include "bbsdata/user_record.h"
-#include "platform/file_system.h"
+#include "filesystem/file_system.h"
 
 namespace vestran {
 

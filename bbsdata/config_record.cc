@@ -1,6 +1,6 @@
 #include "bbsdata/config_record.h"
 
-#include "platform/file_io.h"
+#include "filesystem/file_io.h"
 
 namespace vestran {
 

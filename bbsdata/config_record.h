@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "bbsdata/record_layout.h"
-#include "platform/file_system.h"
+#include "filesystem/file_system.h"
 
 namespace vestran {
 

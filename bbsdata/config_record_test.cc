@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "bbsdata/codec.h"
-#include "platform/error.h"
+#include "system/error.h"
 #include "tests/testing/fakes.h"
 
 namespace vestran {

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "bbsdata/stored_forms.h"
-#include "platform/cp437.h"
-#include "platform/file_io.h"
+#include "filesystem/file_io.h"
+#include "system/cp437.h"
 
 namespace vestran {
 

@@ -15,7 +15,7 @@
 #include <string>
 
 #include "bbsdata/record_layout.h"
-#include "platform/file_system.h"
+#include "filesystem/file_system.h"
 
 namespace vestran {
 

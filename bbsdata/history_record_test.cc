@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "fixtures/record_writers.h"
-#include "platform/error.h"
+#include "system/error.h"
 #include "tests/testing/fakes.h"
 
 namespace vestran {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <memory>
 
-#include "platform/error.h"
+#include "system/error.h"
 
 namespace vestran {
 namespace {

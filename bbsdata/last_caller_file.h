@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "bbsdata/last_caller_record.h"
-#include "platform/file_system.h"
+#include "filesystem/file_system.h"
 
 namespace vestran {
 

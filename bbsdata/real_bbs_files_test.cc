@@ -8,7 +8,7 @@
 #include "bbsdata/bbs_release.h"
 #include "bbsdata/history_record.h"
 #include "bbsdata/user_file.h"
-#include "platform/posix_file_system.h"
+#include "filesystem/posix_file_system.h"
 
 namespace vestran {
 namespace {

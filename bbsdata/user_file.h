@@ -30,7 +30,7 @@
 #include <vector>
 
 #include "bbsdata/user_record.h"
-#include "platform/file_system.h"
+#include "filesystem/file_system.h"
 
 namespace vestran {
 

@@ -5,8 +5,8 @@
 #include <optional>
 #include <vector>
 
-#include "platform/error.h"
-#include "platform/file_io.h"
+#include "filesystem/file_io.h"
+#include "system/error.h"
 
 namespace vestran {
 namespace {

@@ -40,7 +40,7 @@
 #include <string>
 
 #include "bbsdata/user_record.h"
-#include "platform/file_system.h"
+#include "filesystem/file_system.h"
 
 namespace vestran {
 

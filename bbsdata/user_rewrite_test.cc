@@ -6,7 +6,7 @@
 #include <set>
 
 #include "fixtures/record_writers.h"
-#include "platform/error.h"
+#include "system/error.h"
 #include "tests/testing/fakes.h"
 
 namespace vestran {

@@ -7,7 +7,7 @@
 #include "console/status_screen.h"
 #include "core/bulletin.h"
 #include "core/sysop_log.h"
-#include "platform/cp437.h"
+#include "system/cp437.h"
 
 namespace vestran {
 namespace {

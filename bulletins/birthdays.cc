@@ -13,7 +13,7 @@
 #include "bbsdata/user_file.h"
 #include "console/status_screen.h"
 #include "core/bulletin.h"
-#include "platform/cp437.h"
+#include "system/cp437.h"
 
 namespace vestran {
 namespace {

@@ -8,8 +8,8 @@
 #include "core/bulletin.h"
 #include "core/failure_lines.h"
 #include "core/sysop_log.h"
-#include "platform/cp437.h"
-#include "platform/file_io.h"
+#include "filesystem/file_io.h"
+#include "system/cp437.h"
 
 namespace vestran {
 namespace {

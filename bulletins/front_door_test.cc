@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "console/status_screen.h"
-#include "platform/error.h"
+#include "system/error.h"
 #include "tests/testing/bulletin_bytes.h"
 #include "tests/testing/fake_bbs.h"
 

@@ -35,8 +35,8 @@
 #include "console/status_screen.h"
 #include "core/bulletin.h"
 #include "core/sysop_log.h"
-#include "platform/cp437.h"
-#include "platform/file_io.h"
+#include "filesystem/file_io.h"
+#include "system/cp437.h"
 
 namespace vestran {
 namespace {

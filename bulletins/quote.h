@@ -25,7 +25,7 @@
 
 #include "core/job_files.h"
 #include "core/run_context.h"
-#include "platform/file_system.h"
+#include "filesystem/file_system.h"
 
 namespace vestran {
 

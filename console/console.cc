@@ -1,6 +1,6 @@
 #include "console/console.h"
 
-#include "platform/cp437.h"
+#include "system/cp437.h"
 
 namespace vestran {
 

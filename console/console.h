@@ -10,8 +10,8 @@
 #include "console/ansi_renderer.h"
 #include "console/screen.h"
 #include "console/terminal_fit.h"
-#include "platform/streams.h"
-#include "platform/tones.h"
+#include "system/streams.h"
+#include "system/tones.h"
 
 namespace vestran {
 
@@ -50,7 +50,7 @@ class Console {
   // drawn, its cursor where the screen's stands.
   void ReportLine(const std::string& text);
 
-  // A line for the sysop that is already UTF-8 (platform/error.h's
+  // A line for the sysop that is already UTF-8 (system/error.h's
   // DiagnosticLine), to standard error, placed as ReportLine places its
   // reports.
   void ReportDiagnostic(const std::string& utf8_line);

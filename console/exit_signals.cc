@@ -13,8 +13,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/posix_process.h"
-#include "platform/temporary_file.h"
+#include "filesystem/temporary_file.h"
+#include "system/posix_process.h"
 
 namespace vestran {
 namespace {
@@ -75,7 +75,7 @@ void FormatProcPath(int fd, char (&path)[32]) {
 }
 
 // The dump as Screen::Dump makes it, made whole before it takes the dump's
-// name as at every other end (platform/temporary_file.h, here without its
+// name as at every other end (filesystem/temporary_file.h, here without its
 // allocations): unnamed where the file system allows it, so that a second
 // signal or a kill in the middle leaves nothing, else under `temp_path`.
 void WriteDump() {

@@ -3,7 +3,7 @@
 // (SIGQUIT).
 //
 // A program that COMSPEC names and that is running at that moment is ended
-// first, with whatever it started (platform/posix_process.h): its process
+// first, with whatever it started (system/posix_process.h): its process
 // group gets the same signal, what it started outside that group SIGTERM,
 // and whatever is still there after five seconds SIGKILL; so does what a
 // program that has ended left running.  Only then does the run end, so that
@@ -37,7 +37,7 @@ class ExitSignalGuard {
   // else -1.  Where the dump goes is decided now, as at every other end
   // (console/screen_dump.h): a dump refused there gives its line on
   // standard error instead.  Its temporary file is named with the
-  // program's `temporary_prefix` (platform/temporary_file.h).
+  // program's `temporary_prefix` (filesystem/temporary_file.h).
   ExitSignalGuard(const Screen& screen, const ScreenDumpTarget& dump, int terminal_fd,
                   const std::string& temporary_prefix);
   ~ExitSignalGuard();
@@ -56,7 +56,7 @@ void SetLinesForSignalEnd(const std::vector<std::string>& utf8_lines);
 // Does what the handler does before the signal ends the process (the dump,
 // the speaker, the terminal), without allocating: for an end that cannot
 // take the usual way, such as the last resort when memory has run out
-// (platform/heap_overflow.h).  Does nothing when no guard lives.
+// (system/heap_overflow.h).  Does nothing when no guard lives.
 void RestoreAtAbruptEnd();
 
 }  // namespace vestran

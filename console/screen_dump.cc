@@ -3,8 +3,8 @@
 #include <optional>
 #include <string>
 
-#include "platform/error.h"
-#include "platform/temporary_file.h"
+#include "filesystem/temporary_file.h"
+#include "system/error.h"
 
 namespace vestran {
 namespace {

@@ -5,16 +5,16 @@
 #include <string>
 
 #include "console/console.h"
-#include "platform/directory_trust.h"
-#include "platform/environment.h"
-#include "platform/file_system.h"
+#include "dosnames/directory_trust.h"
+#include "filesystem/file_system.h"
+#include "system/environment.h"
 
 namespace vestran {
 
 // Where a run writes the dump that VESTRAN_SCREEN_DUMP names.
 //
 // A run as root writes it only into a directory that passes root's rule for
-// the directories it works in (platform/directory_trust.h), checked up to
+// the directories it works in (dosnames/directory_trust.h), checked up to
 // "/": no other account may own the directory or write into it, a sticky
 // one like /tmp included, for whoever can make entries there can have a
 // file of its own, or a link, waiting under the dump's name.  The dump is

@@ -12,7 +12,7 @@
 
 #include "console/console.h"
 #include "console/screen.h"
-#include "platform/tones.h"
+#include "system/tones.h"
 
 namespace vestran {
 

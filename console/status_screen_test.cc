@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/error.h"
+#include "system/error.h"
 #include "tests/testing/fakes.h"
 #include "tests/testing/status_screen_pictures.h"
 

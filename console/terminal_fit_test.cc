@@ -6,7 +6,7 @@
 
 #include "console/console.h"
 #include "console/status_screen.h"
-#include "platform/error.h"
+#include "system/error.h"
 #include "tests/testing/fakes.h"
 #include "tests/testing/status_screen_pictures.h"
 

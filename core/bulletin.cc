@@ -3,8 +3,8 @@
 #include <memory>
 
 #include "core/sysop_log.h"
-#include "platform/cp437.h"
-#include "platform/error.h"
+#include "system/cp437.h"
+#include "system/error.h"
 
 namespace vestran {
 namespace {

@@ -23,7 +23,7 @@
 #include <string>
 
 #include "core/run_context.h"
-#include "platform/file_io.h"
+#include "filesystem/file_io.h"
 
 namespace vestran {
 

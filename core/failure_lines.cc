@@ -6,9 +6,10 @@
 #include "bbsdata/last_caller_file.h"
 #include "bbsdata/user_file.h"
 #include "console/exit_signals.h"
-#include "platform/cp437.h"
-#include "platform/diagnosis.h"
-#include "platform/dos_path.h"
+#include "dosnames/diagnosis.h"
+#include "dosnames/dos_path.h"
+#include "filesystem/error_lines.h"
+#include "system/cp437.h"
 
 namespace vestran {
 namespace {

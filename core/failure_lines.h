@@ -1,6 +1,6 @@
 // The line for the sysop that follows a run-time error report or an error
 // box of a vestran run: "vestran: WHAT FAILED: LINUX PATH: CAUSE"
-// (platform/diagnosis.h), with what only the run knows beside the look at
+// (dosnames/diagnosis.h), with what only the run knows beside the look at
 // the file system: the fields of Renegade.dat that names are built from,
 // and the BBS directory of the command line.
 #ifndef VESTRAN_CORE_FAILURE_LINES_H_
@@ -9,7 +9,7 @@
 #include <string>
 
 #include "core/run_context.h"
-#include "platform/error.h"
+#include "system/error.h"
 
 namespace vestran {
 

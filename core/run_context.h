@@ -9,19 +9,19 @@
 #include <string>
 #include <vector>
 
+#include "archive/archiver.h"
 #include "bbsdata/bbs_release.h"
 #include "bbsdata/config_record.h"
 #include "bbsdata/history_record.h"
 #include "bbsdata/last_caller_record.h"
 #include "console/console.h"
-#include "platform/archiver.h"
-#include "platform/clock.h"
-#include "platform/directory_trust.h"
-#include "platform/environment.h"
-#include "platform/file_system.h"
-#include "platform/process.h"
-#include "platform/random.h"
-#include "platform/run_lock.h"
+#include "dosnames/directory_trust.h"
+#include "filesystem/file_system.h"
+#include "filesystem/run_lock.h"
+#include "system/clock.h"
+#include "system/environment.h"
+#include "system/process.h"
+#include "system/random.h"
 
 namespace vestran {
 

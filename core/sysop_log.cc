@@ -1,6 +1,6 @@
 #include "core/sysop_log.h"
 
-#include "platform/cp437.h"
+#include "system/cp437.h"
 
 namespace vestran {
 

@@ -19,7 +19,7 @@
 
 #include "core/job_files.h"
 #include "core/run_context.h"
-#include "platform/clock.h"
+#include "system/clock.h"
 
 namespace vestran {
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "fixtures/record_writers.h"
-#include "platform/error.h"
+#include "system/error.h"
 #include "tests/testing/error_probes.h"
 #include "tests/testing/fake_bbs.h"
 

@@ -13,7 +13,7 @@
 #include <string>
 
 #include "fuzz/fuzz_support.h"
-#include "platform/cp437.h"
+#include "system/cp437.h"
 #include "view/bulletin_view.h"
 #include "view/html_page.h"
 

@@ -6,8 +6,8 @@
 // name.
 #include <vector>
 
+#include "dosnames/dos_path.h"
 #include "fuzz/fuzz_support.h"
-#include "platform/dos_path.h"
 
 namespace {
 

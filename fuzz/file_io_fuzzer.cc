@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "filesystem/file_io.h"
 #include "fuzz/fuzz_support.h"
-#include "platform/file_io.h"
 #include "tests/testing/fakes.h"
 
 using vestran::fuzz::Check;

@@ -15,7 +15,7 @@
 
 #include "bbsdata/bbs_release.h"
 #include "bbsdata/codec.h"
-#include "platform/error.h"
+#include "system/error.h"
 
 namespace vestran::fuzz {
 

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "bbsdata/front_door_records.h"
+#include "filesystem/file_io.h"
 #include "fuzz/fuzz_support.h"
-#include "platform/file_io.h"
 #include "tests/testing/fakes.h"
 
 using vestran::MailerStatsRecord;

@@ -1,10 +1,10 @@
-// The central directory reader of the backup (platform/zip_directory.h) on
+// The central directory reader of the backup (archive/zip_directory.h) on
 // any bytes taken for an older archive: it never reads outside them, and
 // what it finds keeps its promises: every entry's local header and data,
 // where LocateData finds them, end before the central directory, which
 // lies within the archive.
+#include "archive/zip_directory.h"
 #include "fuzz/fuzz_support.h"
-#include "platform/zip_directory.h"
 
 using vestran::fuzz::Check;
 

@@ -4,7 +4,7 @@
 #include "core/sysop_log.h"
 #include "jobs/command_interpreter.h"
 #include "jobs/night_keeping.h"
-#include "platform/cp437.h"
+#include "system/cp437.h"
 
 namespace vestran {
 namespace {

@@ -11,11 +11,11 @@
 #include "core/bulletin.h"
 #include "core/failure_lines.h"
 #include "core/sysop_log.h"
-#include "platform/cp437.h"
-#include "platform/dos_path.h"
-#include "platform/error.h"
-#include "platform/file_io.h"
+#include "dosnames/dos_path.h"
+#include "filesystem/file_io.h"
 #include "settings/bonus_settings.h"
+#include "system/cp437.h"
+#include "system/error.h"
 
 namespace vestran {
 namespace {

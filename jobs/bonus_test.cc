@@ -4,8 +4,8 @@
 
 #include "console/status_screen.h"
 #include "core/bulletin.h"
-#include "platform/error.h"
 #include "settings/bonus_settings.h"
+#include "system/error.h"
 #include "tests/testing/fake_bbs.h"
 #include "tests/testing/same_bytes.h"
 

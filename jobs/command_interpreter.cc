@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "core/failure_lines.h"
-#include "platform/error.h"
+#include "system/error.h"
 
 namespace vestran {
 

@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <csignal>
 
-#include "platform/error.h"
+#include "system/error.h"
 #include "tests/testing/fake_bbs.h"
 
 namespace vestran {

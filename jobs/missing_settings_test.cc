@@ -11,7 +11,7 @@
 #include "console/status_screen.h"
 #include "jobs/bonus.h"
 #include "jobs/ranking.h"
-#include "platform/error.h"
+#include "system/error.h"
 #include "tests/testing/fake_bbs.h"
 #include "tests/testing/status_screen_pictures.h"
 

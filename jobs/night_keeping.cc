@@ -5,7 +5,7 @@
 
 #include "core/failure_lines.h"
 #include "jobs/command_interpreter.h"
-#include "platform/error.h"
+#include "system/error.h"
 
 namespace vestran {
 namespace {

@@ -27,7 +27,7 @@
 #include <vector>
 
 #include "core/run_context.h"
-#include "platform/night_folder.h"
+#include "filesystem/night_folder.h"
 
 namespace vestran {
 

@@ -5,9 +5,9 @@
 #include "bbsdata/user_rewrite.h"
 #include "console/status_screen.h"
 #include "core/failure_lines.h"
+#include "dosnames/dos_path.h"
 #include "jobs/command_interpreter.h"
 #include "jobs/night_keeping.h"
-#include "platform/dos_path.h"
 
 namespace vestran {
 namespace {

@@ -6,7 +6,7 @@
 #include <csignal>
 
 #include "console/status_screen.h"
-#include "platform/error.h"
+#include "system/error.h"
 #include "tests/testing/fake_bbs.h"
 #include "tests/testing/same_bytes.h"
 

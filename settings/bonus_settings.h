@@ -14,7 +14,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/file_system.h"
+#include "filesystem/file_system.h"
 
 namespace vestran {
 

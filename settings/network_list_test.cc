@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/error.h"
+#include "system/error.h"
 #include "tests/testing/fakes.h"
 
 namespace vestran {

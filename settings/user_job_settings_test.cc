@@ -1,9 +1,9 @@
 // The two settings files of the user jobs: RandUset.Dat and Plevorin.Cfg.
 #include <gtest/gtest.h>
 
-#include "platform/error.h"
 #include "settings/bonus_settings.h"
 #include "settings/rank_table.h"
+#include "system/error.h"
 #include "tests/testing/error_probes.h"
 #include "tests/testing/fakes.h"
 

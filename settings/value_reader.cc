@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "platform/cp437.h"
-#include "platform/error.h"
+#include "system/cp437.h"
+#include "system/error.h"
 
 namespace vestran {
 namespace {

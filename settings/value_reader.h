@@ -28,9 +28,9 @@
 #include <memory>
 #include <string>
 
-#include "platform/error.h"
-#include "platform/file_io.h"
-#include "platform/file_system.h"
+#include "filesystem/file_io.h"
+#include "filesystem/file_system.h"
+#include "system/error.h"
 
 namespace vestran {
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "platform/error.h"
+#include "system/error.h"
 #include "tests/testing/fakes.h"
 
 namespace vestran {

@@ -14,11 +14,11 @@
 #include <vector>
 
 #include "console/console.h"
-#include "platform/directory_trust.h"
-#include "platform/environment.h"
-#include "platform/file_system.h"
-#include "platform/keyboard.h"
-#include "platform/run_lock.h"
+#include "dosnames/directory_trust.h"
+#include "filesystem/file_system.h"
+#include "filesystem/run_lock.h"
+#include "system/environment.h"
+#include "system/keyboard.h"
 
 namespace vestran {
 

@@ -21,8 +21,8 @@
 #include <string>
 
 #include "console/console.h"
-#include "platform/keyboard.h"
 #include "settings/value_reader.h"
+#include "system/keyboard.h"
 
 namespace vestran {
 

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/error.h"
 #include "setup/setup_screens.h"
+#include "system/error.h"
 #include "tests/testing/fakes.h"
 
 namespace vestran {

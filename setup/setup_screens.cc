@@ -3,7 +3,7 @@
 #include <string>
 
 #include "console/banner.h"
-#include "platform/cp437.h"
+#include "system/cp437.h"
 
 namespace vestran {
 namespace {

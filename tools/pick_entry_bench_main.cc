@@ -21,11 +21,11 @@
 #include <vector>
 
 #include "bulletins/quote.h"
-#include "platform/clock.h"
-#include "platform/environment.h"
-#include "platform/error.h"
-#include "platform/posix_file_system.h"
-#include "platform/random.h"
+#include "filesystem/posix_file_system.h"
+#include "system/clock.h"
+#include "system/environment.h"
+#include "system/error.h"
+#include "system/random.h"
 
 namespace {
 

@@ -3,11 +3,11 @@
 
 #include <array>
 
-#include "platform/environment.h"
-#include "platform/error.h"
 #include "settings/bonus_settings.h"
 #include "settings/network_list.h"
 #include "settings/rank_table.h"
+#include "system/environment.h"
+#include "system/error.h"
 #include "tests/testing/fakes.h"
 #include "vestran-setup/setup.h"
 

@@ -3,12 +3,13 @@
 #include <new>
 
 #include "console/screen_dump.h"
-#include "platform/diagnosis.h"
-#include "platform/error.h"
-#include "platform/heap_overflow.h"
+#include "dosnames/diagnosis.h"
+#include "filesystem/error_lines.h"
 #include "setup/editors.h"
 #include "setup/line_entry.h"
 #include "setup/setup_screens.h"
+#include "system/error.h"
+#include "system/heap_overflow.h"
 
 namespace vestran {
 namespace {
@@ -51,7 +52,7 @@ int RunSetup(SetupContext& ctx) {
     }
     // As root, the settings files are written only where no other account
     // could have planted a link in their place, and an existing one only
-    // when no other account can write it (platform/directory_trust.h).
+    // when no other account can write it (dosnames/directory_trust.h).
     if (ctx.directories != nullptr) {
       std::vector<TrustCheck> checks = {{TrustCheck::kDirectory, ctx.fs.LinuxPath("")}};
       for (const char* file : {kRankTableFile, kBonusSettingsFile, kNetworkListFile}) {

@@ -12,19 +12,19 @@
 #include "console/console.h"
 #include "console/screen_dump.h"
 #include "console/terminal_fit.h"
-#include "platform/directory_trust.h"
-#include "platform/environment.h"
-#include "platform/heap_overflow.h"
-#include "platform/posix_file_system.h"
-#include "platform/run_lock.h"
-#include "platform/stdin_keyboard.h"
-#include "platform/streams.h"
-#include "platform/tones.h"
+#include "dosnames/directory_trust.h"
+#include "filesystem/posix_file_system.h"
+#include "filesystem/run_lock.h"
+#include "system/environment.h"
+#include "system/heap_overflow.h"
+#include "system/stdin_keyboard.h"
+#include "system/streams.h"
+#include "system/tones.h"
 #include "vestran-setup/setup.h"
 
 namespace {
 
-// The names of vestran-setup's temporary files (platform/temporary_file.h).
+// The names of vestran-setup's temporary files (filesystem/temporary_file.h).
 constexpr char kTemporaryPrefix[] = ".vestran-setup-tmp-";
 
 constexpr char kUsage[] =
@@ -55,7 +55,7 @@ constexpr int kTerminalTooSmall = 1;
 vestran::StdinKeyboard* live_keyboard = nullptr;
 bool screen_drawn = false;
 
-// The last resort when memory has run out (platform/heap_overflow.h): the
+// The last resort when memory has run out (system/heap_overflow.h): the
 // terminal's mode and colours back, without allocating.  The screen dump is
 // left out.
 void RestoreTerminal() {

@@ -3,8 +3,8 @@
 #include <new>
 #include <optional>
 
-#include "platform/diagnosis.h"
-#include "platform/environment.h"
+#include "dosnames/diagnosis.h"
+#include "system/environment.h"
 #include "tests/testing/fake_directory_trust.h"
 #include "tests/testing/fake_run_locks.h"
 #include "tests/testing/fakes.h"

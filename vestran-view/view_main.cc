@@ -33,17 +33,18 @@
 #include "bbsdata/user_file.h"
 #include "bbsdata/user_record.h"
 #include "console/screen.h"
-#include "platform/cp437.h"
-#include "platform/diagnosis.h"
-#include "platform/dos_path.h"
-#include "platform/environment.h"
-#include "platform/error.h"
-#include "platform/keyboard.h"
-#include "platform/link_rule.h"
-#include "platform/posix_file_system.h"
-#include "platform/stdin_keyboard.h"
-#include "platform/streams.h"
-#include "platform/trusted_path.h"
+#include "dosnames/diagnosis.h"
+#include "dosnames/dos_path.h"
+#include "dosnames/link_rule.h"
+#include "dosnames/trusted_path.h"
+#include "filesystem/error_lines.h"
+#include "filesystem/posix_file_system.h"
+#include "system/cp437.h"
+#include "system/environment.h"
+#include "system/error.h"
+#include "system/keyboard.h"
+#include "system/stdin_keyboard.h"
+#include "system/streams.h"
 #include "view/bulletin_view.h"
 #include "view/html_page.h"
 #include "view/page_file.h"
@@ -121,7 +122,7 @@ struct Failure {
 };
 
 // The run-time error report of a failed file operation and the line after
-// it, as vestran writes them (platform/diagnosis.h).
+// it, as vestran writes them (dosnames/diagnosis.h).
 Failure ReportOf(const vestran::RunError& e, vestran::FileSystem& fs) {
   std::string message = vestran::Cp437ToUtf8(e.Report(), true);
   try {
@@ -144,7 +145,7 @@ class InputFile {
 };
 
 // A Linux path, walked as vestran walks its names: only the symbolic links
-// that platform/link_rule.h trusts are followed, and only a regular file is
+// that dosnames/link_rule.h trusts are followed, and only a regular file is
 // opened, without blocking.
 class LinuxFile : public InputFile {
  public:
@@ -460,7 +461,7 @@ void WritePage(const Options& options, const std::vector<std::unique_ptr<InputFi
       if (options.screen) {
         for (const vestran::ViewEvent& event :
              vestran::ScreenImageLines(ReadDump(options.files[0], *input))) {
-          page.Event(event);
+          page.Show(event);
         }
       } else {
         FileReader text(*input), scout(*input);

@@ -23,19 +23,19 @@
 #include "core/bulletin.h"
 #include "core/job_files.h"
 #include "core/sysop_log.h"
+#include "dosnames/dos_path.h"
+#include "filesystem/file_io.h"
+#include "filesystem/run_lock.h"
 #include "jobs/backup.h"
 #include "jobs/bonus.h"
 #include "jobs/night_keeping.h"
 #include "jobs/ranking.h"
-#include "platform/cp437.h"
-#include "platform/dos_path.h"
-#include "platform/error.h"
-#include "platform/file_io.h"
-#include "platform/run_lock.h"
 #include "settings/bonus_settings.h"
 #include "settings/network_list.h"
 #include "settings/rank_table.h"
 #include "settings/value_reader.h"
+#include "system/cp437.h"
+#include "system/error.h"
 #include "vestran/command_line.h"
 #include "vestran/startup.h"
 
@@ -487,7 +487,7 @@ class Checker {
   }
 
   // A name the run locks whose Linux path is too long for the kernel: the
-  // run refuses to start (platform/run_lock.h), and nothing else about it
+  // run refuses to start (filesystem/run_lock.h), and nothing else about it
   // can be seen by that path.
   bool FailsForItsLength(const Need& need, Line& line) {
     if (!need.lock) return false;

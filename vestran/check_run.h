@@ -59,7 +59,7 @@
 #include <vector>
 
 #include "core/run_context.h"
-#include "platform/streams.h"
+#include "system/streams.h"
 
 namespace vestran {
 

@@ -9,12 +9,12 @@
 #include <optional>
 #include <sstream>
 
+#include "filesystem/file_io.h"
 #include "fixtures/later_release_files.h"
 #include "fixtures/record_writers.h"
-#include "platform/error.h"
-#include "platform/file_io.h"
 #include "settings/bonus_settings.h"
 #include "settings/network_list.h"
+#include "system/error.h"
 #include "tests/testing/fake_bbs.h"
 
 namespace vestran {

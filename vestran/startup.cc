@@ -9,14 +9,15 @@
 #include "core/bulletin.h"
 #include "core/failure_lines.h"
 #include "core/sysop_log.h"
-#include "platform/diagnosis.h"
-#include "platform/directory_trust.h"
-#include "platform/dos_path.h"
-#include "platform/error.h"
-#include "platform/heap_overflow.h"
-#include "platform/run_lock.h"
+#include "dosnames/diagnosis.h"
+#include "dosnames/directory_trust.h"
+#include "dosnames/dos_path.h"
+#include "filesystem/error_lines.h"
+#include "filesystem/run_lock.h"
 #include "settings/network_list.h"
 #include "settings/rank_table.h"
+#include "system/error.h"
+#include "system/heap_overflow.h"
 #include "vestran/command_line.h"
 
 namespace vestran {
@@ -60,7 +61,7 @@ TrustCheck FileCheck(RunContext& ctx, const std::string& dos_name) {
 }
 
 // A run as root works only where no other account can write
-// (platform/directory_trust.h).  First the working directory and the BBS
+// (dosnames/directory_trust.h).  First the working directory and the BBS
 // directory with its Renegade.dat, which every run reads; then what that
 // file and the requested jobs' settings name, each settings file before
 // the directories it names: the data, text and logs directories, the

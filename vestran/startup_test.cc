@@ -6,7 +6,7 @@
 #include <new>
 
 #include "console/status_screen.h"
-#include "platform/diagnosis.h"
+#include "dosnames/diagnosis.h"
 #include "tests/testing/fake_bbs.h"
 #include "tests/testing/status_screen_pictures.h"
 

@@ -10,28 +10,28 @@
 #include <csignal>
 #include <new>
 
+#include "archive/zip_archiver.h"
 #include "console/console.h"
 #include "console/exit_signals.h"
 #include "console/screen_dump.h"
 #include "console/terminal_fit.h"
-#include "platform/clock.h"
-#include "platform/directory_trust.h"
-#include "platform/environment.h"
-#include "platform/heap_overflow.h"
-#include "platform/posix_file_system.h"
-#include "platform/posix_process.h"
-#include "platform/random.h"
-#include "platform/run_lock.h"
-#include "platform/streams.h"
-#include "platform/tones.h"
-#include "platform/zip_archiver.h"
+#include "dosnames/directory_trust.h"
+#include "filesystem/posix_file_system.h"
+#include "filesystem/run_lock.h"
+#include "system/clock.h"
+#include "system/environment.h"
+#include "system/heap_overflow.h"
+#include "system/posix_process.h"
+#include "system/random.h"
+#include "system/streams.h"
+#include "system/tones.h"
 #include "vestran/check_run.h"
 #include "vestran/command_line.h"
 #include "vestran/startup.h"
 
 namespace {
 
-// The names of vestran's temporary files (platform/temporary_file.h).
+// The names of vestran's temporary files (filesystem/temporary_file.h).
 constexpr char kTemporaryPrefix[] = ".vestran-tmp-";
 
 constexpr char kUsage[] =

@@ -1,7 +1,7 @@
 #include "view/bulletin_view.h"
 
 #include "console/ansi_renderer.h"
-#include "platform/cp437.h"
+#include "system/cp437.h"
 
 namespace vestran {
 namespace {

@@ -4,8 +4,8 @@
 
 #include <optional>
 
-#include "platform/cp437.h"
-#include "platform/dos_path.h"
+#include "dosnames/dos_path.h"
+#include "system/cp437.h"
 
 namespace vestran {
 namespace {
@@ -52,7 +52,7 @@ std::string Classes(uint8_t attribute) {
   return classes;
 }
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsDecimalDigit(char c) { return c >= '0' && c <= '9'; }
 
 // Calls `run` with each stretch of `text` between its pipe codes ("|" and
 // two digits) and the attribute the codes before it give, as a bulletin's
@@ -62,7 +62,8 @@ void ForEachColouredRun(const std::string& text, Run run) {
   uint8_t attribute = kViewStartAttribute;
   std::string part;
   for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '|' && i + 2 < text.size() && IsDigit(text[i + 1]) && IsDigit(text[i + 2])) {
+    if (text[i] == '|' && i + 2 < text.size() && IsDecimalDigit(text[i + 1]) &&
+        IsDecimalDigit(text[i + 2])) {
       if (!part.empty()) run(part, attribute);
       part.clear();
       const int code = (text[i + 1] - '0') * 10 + (text[i + 2] - '0');
@@ -233,7 +234,7 @@ void HtmlPage::BeginBulletin() {
   buffer_ += "</h2>\n";
 }
 
-void HtmlPage::Event(const ViewEvent& event) {
+void HtmlPage::Show(const ViewEvent& event) {
   switch (event.kind) {
     case ViewEvent::kLine:
       Line(event.cells);
@@ -381,7 +382,7 @@ class ScreenFilter : public ViewSink {
 
   void Event(const ViewEvent& event) override {
     if (event.kind == ViewEvent::kClear) {
-      page_.Event(event);
+      page_.Show(event);
       ++screen_;
       decided_ = false;
       return;
@@ -391,7 +392,7 @@ class ScreenFilter : public ViewSink {
       decided_ = true;
       if (left_out_) page_.LeftOut();
     }
-    if (!left_out_) page_.Event(event);
+    if (!left_out_) page_.Show(event);
   }
 
  private:
@@ -429,7 +430,7 @@ std::string RenderViewHtml(const std::vector<ViewEvent>& events, const PageHeadi
   StringOutput out;
   HtmlPage page(out, heading);
   page.BeginBulletin();
-  for (const ViewEvent& event : events) page.Event(event);
+  for (const ViewEvent& event : events) page.Show(event);
   page.EndBulletin();
   page.Finish();
   return std::move(out.text);

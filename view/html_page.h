@@ -87,7 +87,7 @@ class HtmlPage {
   // The bulletins, each between BeginBulletin and EndBulletin, in the order
   // of the heading's names.
   void BeginBulletin();
-  void Event(const ViewEvent& event);
+  void Show(const ViewEvent& event);
   // Stands for a screen that is left out: a note that the BBS shows it to
   // each caller with their own details.
   void LeftOut();

@@ -1,7 +1,7 @@
 // The page written under its name whole: made as a temporary file beside
 // it and renamed over the old page at the end, so that a web server serving
 // the name serves the old page or the new one, never a part.  A run killed
-// or failing in the middle leaves the old page (platform/temporary_file.h:
+// or failing in the middle leaves the old page (filesystem/temporary_file.h:
 // where the file system allows, the new file has no name until then).
 #ifndef VESTRAN_VIEW_PAGE_FILE_H_
 #define VESTRAN_VIEW_PAGE_FILE_H_
@@ -11,8 +11,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/temporary_file.h"
-#include "platform/trusted_path.h"
+#include "dosnames/trusted_path.h"
+#include "filesystem/temporary_file.h"
 #include "view/html_page.h"
 
 namespace vestran {

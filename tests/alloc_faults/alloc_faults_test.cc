@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <new>
 
-#include "platform/diagnosis.h"
+#include "dosnames/diagnosis.h"
 #include "tests/testing/fake_bbs.h"
 #include "tests/testing/fakes.h"
 #include "vestran-setup/setup.h"
@@ -54,7 +54,7 @@ std::string Report(const char* program) {
 // What the entry returns, or -1 when std::bad_alloc escaped it: the entry's
 // first allocations come before its catch and its last ones (the screen
 // dump) after it, and such a failure is the program's terminate handler's
-// (platform/heap_overflow_test.cc), which ends with the same report and
+// (system/heap_overflow_test.cc), which ends with the same report and
 // status.
 template <typename Entry>
 int StatusOf(Entry entry) {

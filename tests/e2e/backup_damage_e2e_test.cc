@@ -13,8 +13,8 @@
 #include <set>
 #include <string>
 
+#include "archive/zip_directory.h"
 #include "fixtures/test_bytes.h"
-#include "platform/zip_directory.h"
 #include "tests/e2e/e2e_harness.h"
 #include "tests/testing/zip_files.h"
 

@@ -68,7 +68,7 @@ TEST(OutOfMemoryE2eTest, EveryLimitBelowWhatTheRunNeedsGives203) {
       continue;
     }
     // The report, then the line for the sysop (but not from the last
-    // resort, which has nothing to make it with: platform/heap_overflow.h),
+    // resort, which has nothing to make it with: system/heap_overflow.h),
     // then a line for each archive that ran short.
     const std::string memory_line =
         "vestran: cannot allocate memory: " + work +

@@ -9,7 +9,7 @@
 #include <map>
 #include <set>
 
-#include "platform/cp437.h"
+#include "system/cp437.h"
 #include "tests/e2e/e2e_harness.h"
 
 namespace vestran::e2e {

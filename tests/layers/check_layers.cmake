@@ -12,7 +12,10 @@
 # The layers, bottom first.  A library in none of them fails the check: a
 # new library is given its place here.
 set(layers
-  "vestran_platform"                                   # the Linux layer
+  "vestran_system"                                     # the process's services
+  "vestran_dosnames"                                   # DOS names on Linux
+  "vestran_filesystem"                                 # files by DOS name
+  "vestran_archive"                                    # the backup's archives
   "vestran_bbsdata,vestran_settings,vestran_console"   # records, settings, screen
   "vestran_core,vestran_view"                          # run context, bulletin frame, sysop log; the viewer
   "vestran_bulletins,vestran_jobs,vestran_setup"       # the jobs, the editors

@@ -7,7 +7,7 @@
 
 #include <csignal>
 
-#include "platform/error.h"
+#include "system/error.h"
 
 namespace vestran {
 

@@ -1,4 +1,4 @@
-// How a piece of the Linux layer fails: the error number (platform/error.h)
+// How a piece of the Linux layer fails: the error number (system/error.h)
 // that an operation throws, also under a file-size limit.
 #ifndef VESTRAN_TESTS_TESTING_ERROR_PROBES_H_
 #define VESTRAN_TESTS_TESTING_ERROR_PROBES_H_

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/directory_trust.h"
+#include "dosnames/directory_trust.h"
 
 namespace vestran::testing {
 

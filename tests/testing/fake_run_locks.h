@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/run_lock.h"
+#include "filesystem/run_lock.h"
 
 namespace vestran::testing {
 

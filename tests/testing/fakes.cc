@@ -1,7 +1,8 @@
 #include "tests/testing/fakes.h"
 
-#include "platform/dos_path.h"
-#include "platform/error.h"
+#include "dosnames/dos_path.h"
+#include "filesystem/file_io.h"
+#include "system/error.h"
 
 namespace vestran::testing {
 
@@ -122,6 +123,13 @@ void FakeFileSystem::MaybeFail(const std::string& key, Op op, const char* verb,
     if (!it->second.sticky) failures_.erase(it);
     throw RunError(code, Where(verb, name));
   }
+}
+
+void FakeFileSystem::CopyWhole(const std::string& from, const std::string& to) {
+  std::unique_ptr<File> source = Open(from, OpenMode::kRead);
+  std::string bytes = ReadWholeFile(*source);
+  source->Close();
+  ReplaceWhole(to, bytes);
 }
 
 std::unique_ptr<File> FakeFileSystem::Open(const std::string& dos_name, OpenMode mode) {

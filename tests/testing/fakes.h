@@ -10,17 +10,17 @@
 #include <string>
 #include <vector>
 
+#include "archive/archiver.h"
 #include "console/console.h"
-#include "platform/archiver.h"
-#include "platform/clock.h"
-#include "platform/environment.h"
-#include "platform/error.h"
-#include "platform/file_system.h"
-#include "platform/keyboard.h"
-#include "platform/process.h"
-#include "platform/random.h"
-#include "platform/streams.h"
-#include "platform/tones.h"
+#include "filesystem/file_system.h"
+#include "system/clock.h"
+#include "system/environment.h"
+#include "system/error.h"
+#include "system/keyboard.h"
+#include "system/process.h"
+#include "system/random.h"
+#include "system/streams.h"
+#include "system/tones.h"
 
 namespace vestran::testing {
 
@@ -78,6 +78,8 @@ class FakeFileSystem : public FileSystem {
   std::vector<WriteCall> Writes(const std::string& dos_name) const;
 
   std::unique_ptr<File> Open(const std::string& dos_name, OpenMode mode) override;
+  // Read into memory and put in place with ReplaceWhole.
+  void CopyWhole(const std::string& from, const std::string& to) override;
   bool CanOpenForReading(const std::string& dos_name) override;
   FileLook Look(const std::string& dos_name) override;
   void Remove(const std::string& dos_name) override;

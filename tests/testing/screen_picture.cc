@@ -3,7 +3,7 @@
 #include <optional>
 #include <sstream>
 
-#include "platform/cp437.h"
+#include "system/cp437.h"
 
 namespace vestran::testing {
 namespace {
