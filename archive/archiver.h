@@ -4,6 +4,7 @@
 #define VESTRAN_ARCHIVE_ARCHIVER_H_
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -114,6 +115,15 @@ class Archiver {
   // when all are taken nothing is written and RunError says why).
   // `damaged_cause` and `damaged_kept_as` of the result tell of it.
   virtual ArchiveResult AddMatching(const std::string& archive, const std::string& dos_pattern) = 0;
+
+  // Runs `hook` during the next AddMatching, once the new archive is
+  // written whole and just before it is renamed over the older one, which
+  // is still in place then; not at all when nothing changed, the older
+  // archive was damaged or the write failed.  It must not throw.  (The
+  // kept nights of a file system without hard links move the older
+  // archive to its kept name there.)  This one, for archivers that write
+  // nothing, never runs it.
+  virtual void BeforeReplacingNext(std::function<void()> /*hook*/) {}
 };
 
 }  // namespace vestran

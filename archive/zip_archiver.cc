@@ -274,9 +274,10 @@ class ArchiveSource : public SourceCallbacks<ArchiveSource> {
   static zip_source_t* Create(int dir, const std::string& name, const std::string& temporary_prefix,
                               std::shared_ptr<const Permissions> permissions,
                               std::shared_ptr<const UniqueFd> older,
-                              std::shared_ptr<DamagedKeep> keep, zip_error_t* error) {
+                              std::shared_ptr<DamagedKeep> keep,
+                              std::function<void()> before_replacing, zip_error_t* error) {
     auto* state = new ArchiveSource(dir, name, temporary_prefix, std::move(permissions),
-                                    std::move(older), std::move(keep));
+                                    std::move(older), std::move(keep), std::move(before_replacing));
     zip_source_t* source = zip_source_function_create(&ArchiveSource::Callback, state, error);
     if (source == nullptr) delete state;
     return source;
@@ -285,13 +286,15 @@ class ArchiveSource : public SourceCallbacks<ArchiveSource> {
  private:
   ArchiveSource(int dir, const std::string& name, const std::string& temporary_prefix,
                 std::shared_ptr<const Permissions> permissions,
-                std::shared_ptr<const UniqueFd> older, std::shared_ptr<DamagedKeep> keep)
+                std::shared_ptr<const UniqueFd> older, std::shared_ptr<DamagedKeep> keep,
+                std::function<void()> before_replacing)
       : dir_(::fcntl(dir, F_DUPFD_CLOEXEC, 0)),
         name_(name),
         prefix_(temporary_prefix),
         permissions_(std::move(permissions)),
         older_(std::move(older)),
-        keep_(std::move(keep)) {
+        keep_(std::move(keep)),
+        before_replacing_(std::move(before_replacing)) {
     zip_error_init(&stat_error_);
     zip_stat_init(&stat_);
     struct stat st;
@@ -426,6 +429,13 @@ class ArchiveSource : public SourceCallbacks<ArchiveSource> {
         // the last one, with its owner and mode before it has its name.
         if (::fsync(out_->fd()) != 0) return Fail(ZIP_ER_WRITE, errno);
         ::fchmod(out_->fd(), FinalMode());
+        if (before_replacing_) {
+          try {
+            before_replacing_();
+          } catch (...) {
+            // Never into libzip's C frames; the hook reports its own failures.
+          }
+        }
         bool moved = false;
         if (keep_ && exists_) {
           if (int err = KeepUnderFreeName(dir_.get(), name_, *keep_, false, moved); err != 0) {
@@ -496,6 +506,8 @@ class ArchiveSource : public SourceCallbacks<ArchiveSource> {
   const std::shared_ptr<const Permissions> permissions_;
   const std::shared_ptr<const UniqueFd> older_;
   const std::shared_ptr<DamagedKeep> keep_;
+  // Runs just before the new archive is renamed over the older one.
+  const std::function<void()> before_replacing_;
   zip_error_t stat_error_;  // set when the archive could not be looked at
   zip_stat_t stat_;
   bool exists_ = false;
@@ -544,14 +556,15 @@ bool IsDamage(int zip_code) {
 zip_t* OpenArchive(int dir, const std::string& name, const std::string& prefix,
                    std::shared_ptr<const Permissions> permissions,
                    std::shared_ptr<const UniqueFd> older, std::shared_ptr<DamagedKeep> keep,
-                   const std::string& archive, std::string& damaged) {
+                   std::function<void()> before_replacing, const std::string& archive,
+                   std::string& damaged) {
   zip_error_t open_error;
   zip_error_init(&open_error);
   zip_t* zip = nullptr;
   const int flags = ZIP_CREATE | (keep ? ZIP_TRUNCATE : 0);
   if (zip_source_t* source =
           ArchiveSource::Create(dir, name, prefix, std::move(permissions), std::move(older),
-                                std::move(keep), &open_error)) {
+                                std::move(keep), std::move(before_replacing), &open_error)) {
     zip = zip_open_from_source(source, flags, &open_error);
     if (zip == nullptr) zip_source_free(source);
   }
@@ -882,8 +895,8 @@ ArchiveResult WriteFresh(const FreshArchive& job) {
   }
 
   std::string unused;
-  zip_t* zip =
-      OpenArchive(job.dir, job.name, job.prefix, permissions, job.older, keep, job.archive, unused);
+  zip_t* zip = OpenArchive(job.dir, job.name, job.prefix, permissions, job.older, keep, {},
+                           job.archive, unused);
   std::vector<char> added(job.files.size(), 0);
   for (size_t e = 0; e < entries.size(); ++e) {
     const CentralEntry& entry = entries[e];
@@ -935,6 +948,8 @@ ArchiveResult WriteFresh(const FreshArchive& job) {
 }  // namespace
 
 ArchiveResult ZipArchiver::AddMatching(const std::string& archive, const std::string& dos_pattern) {
+  // For this archive only, whatever becomes of it.
+  std::function<void()> before_replacing = std::exchange(before_replacing_, {});
   // The archive's name may be a link: one that the sysop made is followed,
   // and the archive is written where it points (the link stays a link);
   // one that another account planted is neither read as last night's
@@ -996,7 +1011,7 @@ ArchiveResult ZipArchiver::AddMatching(const std::string& archive, const std::st
   auto archive_permissions = std::make_shared<Permissions>();
   std::string damaged;
   zip_t* zip = OpenArchive(archive_dir.get(), place.name, temporary_prefix_, archive_permissions,
-                           older, nullptr, archive, damaged);
+                           older, nullptr, std::move(before_replacing), archive, damaged);
   // libzip does not tell where an entry's data lies: the archive's own
   // central directory does, read and checked here, and held to what libzip
   // read of it.

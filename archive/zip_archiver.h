@@ -4,6 +4,7 @@
 #define VESTRAN_ARCHIVE_ZIP_ARCHIVER_H_
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <utility>
 
@@ -44,6 +45,9 @@ class ZipArchiver : public Archiver {
   // (block_deflate.h), on the thread that reads it, so that the file can be
   // changed at a chosen moment.
   void SetBeforeOpenForTesting(BeforeOpen hook) { before_open_ = std::move(hook); }
+  void BeforeReplacingNext(std::function<void()> hook) override {
+    before_replacing_ = std::move(hook);
+  }
 
  private:
   void HandOverWarning(ArchiveResult& result);
@@ -54,6 +58,7 @@ class ZipArchiver : public Archiver {
   size_t threads_ = 1;
   std::string warning_;  // until the first result carries it
   BeforeOpen before_open_;
+  std::function<void()> before_replacing_;
 };
 
 }  // namespace vestran

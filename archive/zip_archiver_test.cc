@@ -368,6 +368,34 @@ TEST_F(ZipArchiverTest, FileLeftOutKeepsItsOlderEntry) {
   }
 }
 
+// The hook for the kept nights runs once the new archive is whole, while
+// the older one is still in place, and not on a night that changes nothing.
+TEST_F(ZipArchiverTest, TheHookBeforeReplacingRunsOnlyWhenTheArchiveIsReplaced) {
+  root_.Write("DATA/ONE.DAT", "one");
+  archiver_.AddMatching("C:\\KORVDATA.ZAR", "C:\\DATA\\*.*");
+  int runs = 0;
+  std::string seen;
+  archiver_.BeforeReplacingNext([&] {
+    ++runs;
+    seen = root_.Read("KORVDATA.ZAR");
+  });
+  archiver_.AddMatching("C:\\KORVDATA.ZAR", "C:\\DATA\\*.*");
+  EXPECT_EQ(runs, 0);  // nothing changed, and the hook is spent
+  root_.Write("DATA/TWO.DAT", "two");
+  archiver_.AddMatching("C:\\KORVDATA.ZAR", "C:\\DATA\\*.*");
+  EXPECT_EQ(runs, 0);
+  archiver_.BeforeReplacingNext([&] {
+    ++runs;
+    seen = root_.Read("KORVDATA.ZAR");
+  });
+  root_.Write("DATA/THREE.DAT", "three");
+  const std::string before = root_.Read("KORVDATA.ZAR");
+  archiver_.AddMatching("C:\\KORVDATA.ZAR", "C:\\DATA\\*.*");
+  EXPECT_EQ(runs, 1);
+  EXPECT_TRUE(seen == before);
+  EXPECT_EQ(ReadArchive("KORVDATA.ZAR").size(), 3u);
+}
+
 // Two new files whose names differ only in case make one entry, as a DOS
 // program would see one file: the later in byte order, under its spelling.
 TEST_F(ZipArchiverTest, NewFilesOfOneNameInTwoCasesMakeOneEntry) {

@@ -27,10 +27,18 @@ void ZipDirectory(RunContext& ctx, const std::string& archive, const std::string
   // beside it, under its kept name when another program may update it in
   // place.
   KeptNights nights(ctx, archive);
-  nights.Begin(UsesComspec(ctx) ? NightKeeper::Way::kRename : NightKeeper::Way::kLink);
+  nights.Begin(UsesComspec(ctx) ? NightKeeper::Way::kRename : NightKeeper::Way::kLinkOrLater);
+  // Without hard links last night's archive stays where the archiver reads
+  // it, and takes its kept name just before tonight's replaces it.
+  if (nights.deferred() && ctx.platform.archiver != nullptr) {
+    ctx.platform.archiver->BeforeReplacingNext([&nights] { nights.KeepBeforeReplacing(); });
+  }
   const CommandResult result =
       RunCommand(ctx, "/CPkzip  " + archive + " " + pattern + gap + ">>" + kReportFile,
                  [&] { return ZipFilesBuiltin(ctx, archive, pattern, kReportFile); });
+  if (nights.deferred() && ctx.platform.archiver != nullptr) {
+    ctx.platform.archiver->BeforeReplacingNext({});
+  }
   if (!result.done) ReportArchiveNotWritten(ctx, archive, result.cause);
   nights.Finish(result.older_damaged, kReportFile);
 }

@@ -183,12 +183,25 @@ void NightKeeper::Begin(Way way) {
   RemoveBeyond(nights_);
   if (stopped_ || older_day_ == day_) return;
   if (folder_.Look(file).kind == FolderEntry::kFile) {
-    int err = way == Way::kLink ? folder_.Link(file, Name(0)) : folder_.Rename(file, Name(0));
+    int err = way == Way::kRename ? folder_.Rename(file, Name(0)) : folder_.Link(file, Name(0));
+    if (way == Way::kLinkOrLater && NoHardLinks(err)) {
+      deferred_ = true;
+      return;
+    }
     if (way == Way::kLink && NoHardLinks(err)) err = folder_.Rename(file, Name(0));
     if (!Step(err, Name(0), "could not be made")) return;
     kept_[0] = folder_.Look(Name(0));
     pending_ = true;
   }
+  RecordDay();
+}
+
+void NightKeeper::KeepBeforeReplacing() {
+  if (!deferred_ || stopped_) return;
+  deferred_ = false;
+  if (!Step(folder_.Rename(folder_.file_name(), Name(0)), Name(0), "could not be made")) return;
+  kept_[0] = folder_.Look(Name(0));
+  pending_ = true;
   RecordDay();
 }
 

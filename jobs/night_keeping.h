@@ -56,7 +56,13 @@ std::string KeptNightName(const std::string& dos_name, int night);
 class NightKeeper {
  public:
   enum class Way {
-    kLink,    // tonight's file is written beside the older one and renamed over it
+    // Tonight's file is written beside the older one and renamed over it;
+    // without hard links the older one is renamed to its kept name first.
+    kLink,
+    // The same, but without hard links the older one is renamed to its kept
+    // name only just before tonight's takes its place (KeepBeforeReplacing,
+    // which the archiver runs then): until then the archiver reads it.
+    kLinkOrLater,
     kRename,  // tonight's file is written in place by another program
   };
   // A kept name that could not be used, or a step that failed: the sysop's
@@ -73,6 +79,12 @@ class NightKeeper {
 
   // Before tonight's file is written.
   void Begin(Way way);
+  // For kLinkOrLater on a file system without hard links: Begin left the
+  // older file in place, to be renamed by KeepBeforeReplacing.
+  bool deferred() const { return deferred_; }
+  // Renames the older file to night 0's name and records the day; nothing
+  // unless deferred().  Never throws.
+  void KeepBeforeReplacing();
   // After it was written, or failed to be: the older file becomes night 1.
   // `older_damaged`: it was found damaged and kept apart by the archiver,
   // so it is no night, and the kept nights stay as they are.
@@ -99,6 +111,7 @@ class NightKeeper {
   std::string older_day_;          // the day NIGHTS.DAT held for the file
   bool pending_ = false;           // night 0 was made by Begin
   bool left_by_stopped_run_ = false;
+  bool deferred_ = false;
   bool stopped_ = false;
   std::vector<std::string> report_;
   std::vector<Problem> problems_;
@@ -116,6 +129,12 @@ class KeptNights {
  public:
   KeptNights(RunContext& ctx, const std::string& dos_name);
   void Begin(NightKeeper::Way way);
+  // NightKeeper's, when the older file is to be kept just before tonight's
+  // replaces it.
+  bool deferred() const { return keeper_ && keeper_->deferred(); }
+  void KeepBeforeReplacing() {
+    if (keeper_) keeper_->KeepBeforeReplacing();
+  }
   void Finish(bool older_damaged, const std::string& report);
 
  private:

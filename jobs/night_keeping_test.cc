@@ -184,6 +184,33 @@ TEST(NightKeeperTest, WithoutHardLinksOrForAnotherProgramTheOlderFileIsRenamed) 
   }
 }
 
+// Without hard links an archive the archiver still reads is renamed to its
+// kept name only when tonight's is about to take its place; a night on
+// which it does not (nothing changed) keeps nothing, and records no day.
+TEST(NightKeeperTest, WithoutHardLinksTheArchiveIsKeptJustBeforeItIsReplaced) {
+  MemoryFolder folder;
+  folder.hard_links = false;
+  RunNight(folder, 2, "01/01/27", 1);
+  {
+    NightKeeper keeper(folder, "KORVDATA.ZAR", 2, "01/02/27");
+    keeper.Begin(NightKeeper::Way::kLinkOrLater);
+    EXPECT_TRUE(keeper.deferred());
+    EXPECT_EQ(folder.files, (Names{{"KORVDATA.ZAR", 1}}));
+    keeper.Finish();  // nothing changed: the archiver never replaced it
+    EXPECT_EQ(folder.files, (Names{{"KORVDATA.ZAR", 1}}));
+    EXPECT_TRUE(keeper.problems().empty());
+  }
+  NightKeeper keeper(folder, "KORVDATA.ZAR", 2, "01/02/27");
+  keeper.Begin(NightKeeper::Way::kLinkOrLater);
+  ASSERT_TRUE(keeper.deferred());
+  keeper.KeepBeforeReplacing();
+  EXPECT_EQ(folder.files, (Names{{"KORVDATA.Z00", 1}}));
+  folder.WriteTonight(2);
+  keeper.Finish();
+  EXPECT_EQ(folder.files, (Names{{"KORVDATA.ZAR", 2}, {"KORVDATA.Z01", 1}}));
+  EXPECT_EQ(folder.nights_file, "KORVDATA.ZAR 01/02/27\r\n");
+}
+
 TEST(NightKeeperTest, ADamagedOlderArchiveIsNoNight) {
   MemoryFolder folder;
   RunNight(folder, 2, "01/01/27", 1);
