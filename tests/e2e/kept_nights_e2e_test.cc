@@ -12,6 +12,8 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -203,6 +205,27 @@ TEST(KeptNightsE2eTest, ADamagedOlderArchiveIsNoNight) {
   EXPECT_NE(
       tree.Read("Back.log").find("  Not kept: KORVMSGS.ZAR of 08/14/94, which was damaged\r\n"),
       std::string::npos);
+}
+
+// An archive whose name is a link the sysop made keeps its nights beside
+// the link's target, where the archive really is.
+TEST(KeptNightsE2eTest, TheNightsOfALinkedArchiveGoBesideItsTarget) {
+  SampleTree tree;
+  const std::string shelf = tree.root() + "/shelf";
+  ASSERT_TRUE(std::filesystem::create_directory(shelf));
+  std::filesystem::create_symlink(shelf + "/data-backup.zip", tree.Path("KORVDATA.ZAR"));
+  ASSERT_EQ(tree.Night("2").status, 0);
+  const std::string first = tree.Read("KORVDATA.ZAR");
+  tree.NewDay("08/15/94");
+  const RunResult run = tree.Night("2");
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(std::filesystem::is_symlink(tree.Path("KORVDATA.ZAR")));
+  EXPECT_FALSE(tree.Exists("KORVDATA.Z01"));
+  EXPECT_TRUE(tree.Exists("KORVLOGS.Z01"));
+  std::ifstream kept(shelf + "/KORVDATA.Z01", std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(kept)), {});
+  EXPECT_TRUE(SameBytes(bytes, first));
+  EXPECT_TRUE(std::filesystem::exists(shelf + "/NIGHTS.DAT"));
 }
 
 // Runs a night under strace, killed at the `when`th call of `call`; false
