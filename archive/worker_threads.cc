@@ -11,6 +11,8 @@
 #include <thread>
 #include <vector>
 
+#include "system/environment.h"
+
 namespace vestran {
 
 size_t UsableCores() {
@@ -43,13 +45,8 @@ ThreadSetting ThreadsToUse(const std::optional<std::string>& value, size_t cores
     if (number < setting.threads) setting.threads = number;
     return setting;
   }
-  std::string shown;
-  for (char c : *value) {
-    const auto byte = static_cast<unsigned char>(c);
-    shown += byte < 0x20 || byte == 0x7F ? '?' : c;
-  }
-  setting.warning = std::string(kThreadsVariable) + "=" + shown +
-                    ": not a positive whole number; " + std::to_string(setting.threads) +
+  setting.warning = ShownSetting(kThreadsVariable, *value) + ": not a positive whole number; " +
+                    std::to_string(setting.threads) +
                     (setting.threads == 1 ? " thread" : " threads") + " used";
   return setting;
 }

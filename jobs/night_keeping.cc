@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include "core/failure_lines.h"
 #include "jobs/command_interpreter.h"
@@ -34,8 +35,9 @@ std::string DayText(const std::string& day) {
   return text.empty() ? "-" : text;
 }
 
-// NIGHTS.DAT: one line "NAME DAY" for each file kept.
-std::optional<std::string> DayOf(const std::string& nights_file, const std::string& name) {
+// NIGHTS.DAT: one line "NAME DAY" for each file kept, CR LF or LF ended.
+std::vector<std::pair<std::string, std::string>> NightsLines(const std::string& nights_file) {
+  std::vector<std::pair<std::string, std::string>> lines;
   size_t start = 0;
   while (start < nights_file.size()) {
     size_t end = nights_file.find('\n', start);
@@ -43,26 +45,26 @@ std::optional<std::string> DayOf(const std::string& nights_file, const std::stri
     std::string line = nights_file.substr(start, end - start);
     if (!line.empty() && line.back() == '\r') line.pop_back();
     const size_t blank = line.find(' ');
-    if (blank != std::string::npos && line.substr(0, blank) == name) return line.substr(blank + 1);
+    if (blank != std::string::npos)
+      lines.emplace_back(line.substr(0, blank), line.substr(blank + 1));
     start = end + 1;
+  }
+  return lines;
+}
+
+std::optional<std::string> DayOf(const std::string& nights_file, const std::string& name) {
+  for (const auto& [kept, day] : NightsLines(nights_file)) {
+    if (kept == name) return day;
   }
   return std::nullopt;
 }
 
+// NIGHTS.DAT with `name`'s day set to `day`, the other files' as they were.
 std::string WithDay(const std::string& nights_file, const std::string& name,
                     const std::string& day) {
   std::string out;
-  size_t start = 0;
-  while (start < nights_file.size()) {
-    size_t end = nights_file.find('\n', start);
-    if (end == std::string::npos) end = nights_file.size();
-    std::string line = nights_file.substr(start, end - start);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    const size_t blank = line.find(' ');
-    if (!line.empty() && (blank == std::string::npos || line.substr(0, blank) != name)) {
-      out += line + "\r\n";
-    }
-    start = end + 1;
+  for (const auto& [kept, kept_day] : NightsLines(nights_file)) {
+    if (kept != name) out += kept + " " + kept_day + "\r\n";
   }
   return out + name + " " + day + "\r\n";
 }
@@ -95,12 +97,7 @@ NightsSetting NightsToKeep(const std::optional<std::string>& value) {
     setting.nights = number;
     return setting;
   }
-  std::string shown;
-  for (char c : *value) {
-    const auto byte = static_cast<unsigned char>(c);
-    shown += byte < 0x20 || byte == 0x7F ? '?' : c;
-  }
-  setting.warning = std::string(kKeepNightsVariable) + "=" + shown +
+  setting.warning = ShownSetting(kKeepNightsVariable, *value) +
                     ": not a number of nights from 0 to " + std::to_string(kMostNights) +
                     "; no earlier night kept";
   return setting;

@@ -16,4 +16,13 @@ std::optional<std::string> MapEnvironment::Get(const std::string& name) const {
   return it->second;
 }
 
+std::string ShownSetting(const std::string& name, const std::string& value) {
+  std::string shown = name + "=";
+  for (char c : value) {
+    const auto byte = static_cast<unsigned char>(c);
+    shown += byte < 0x20 || byte == 0x7F ? '?' : c;
+  }
+  return shown;
+}
+
 }  // namespace vestran

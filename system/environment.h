@@ -33,6 +33,11 @@ class MapEnvironment : public Environment {
   std::map<std::string, std::string> vars_;
 };
 
+// "NAME=VALUE" for a line about a value that cannot be used, its control
+// bytes shown as '?': the value is anybody's, and the line lands on a
+// terminal.
+std::string ShownSetting(const std::string& name, const std::string& value);
+
 }  // namespace vestran
 
 #endif  // VESTRAN_SYSTEM_ENVIRONMENT_H_
