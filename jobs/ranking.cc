@@ -56,11 +56,17 @@ JobFiles RankingFiles::All() const {
   AddTo(files, user_directory);
   AddTo(files, users);
   files.insert(files.end(), {copy, copy_output, program});
+  AddTo(files, nights_report);
   return files;
 }
 
-RankingFiles RankingFilesOf(const JobFileSource& run, const RankTable* table) {
+RankingFiles RankingFilesOf(const JobFileSource& run, const RankTable* table, bool keeps_nights) {
   RankingFiles files;
+  if (keeps_nights) {
+    // Its end is read for a closing Ctrl-Z before the lines are appended.
+    files.nights_report = TrustedFile(kNightsReport, WhenMissing::kMade);
+    files.nights_report->read = files.nights_report->write = true;
+  }
   files.table = SettingsFileOf(kRankTableFileName, kRankTableFileName);
   files.copy = TrustedFile(kBackupFile, WhenMissing::kMade);
   files.copy_output = TrustedFile(kCopyOutputFile, WhenMissing::kNotNeeded);

@@ -26,10 +26,15 @@ struct RankingFiles {
   JobFile copy;         // Users.Bak, made anew beside the old one by the built-in copy
   JobFile copy_output;  // KEB.DAT, the copy's output, removed
   JobFile program;      // the copy by the program COMSPEC names
+  // Back.log, appended to with the kept nights of Users.Bak, when nights
+  // are kept (VESTRAN_KEEP_NIGHTS).
+  std::optional<JobFile> nights_report;
   JobFiles All() const;
 };
-// `table` is null before the table is read.
-RankingFiles RankingFilesOf(const JobFileSource& run, const RankTable* table);
+// `table` is null before the table is read; `keeps_nights` when
+// VESTRAN_KEEP_NIGHTS asks for earlier nights.
+RankingFiles RankingFilesOf(const JobFileSource& run, const RankTable* table,
+                            bool keeps_nights = false);
 
 void RunRankingJob(RunContext& ctx);
 

@@ -921,7 +921,9 @@ void CheckRanking(RunContext& ctx, Checker& check, const ConfigRecord* config) {
   RankTable table;
   const bool read = check.ReadSettings(RankingFilesOf(run, nullptr).table,
                                        [&] { table = ReadRankTable(ctx.fs()); });
-  const RankingFiles files = RankingFilesOf(run, read ? &table : nullptr);
+  const RankingFiles files =
+      RankingFilesOf(run, read ? &table : nullptr,
+                     NightsToKeep(ctx.platform.env.Get(kKeepNightsVariable)).nights > 0);
   if (read && !files.users) {
     check.Find(files.table.found.dos_name).failures.push_back("line 19 names no user file");
   }

@@ -413,6 +413,13 @@ TEST(CheckRunE2eTest, TheKeptNightsAreNoted) {
        "goes"},
       {"KORVMSGS.ZAR", "no earlier night kept yet; VESTRAN_KEEP_NIGHTS=2"},
   };
+  // The ranking alone appends Users.Bak's kept nights to Back.log, and the
+  // check names it only when nights are kept.
+  for (const char* nights : {"2", ""}) {
+    const RunResult ranking =
+        tree.RunVestran({"--check", "-M", "BULL1", "C:\\RG\\"}, {{"VESTRAN_KEEP_NIGHTS", nights}});
+    EXPECT_EQ(LineNaming(ranking.out, "Back.log").empty(), *nights == '\0') << ranking.out;
+  }
   for (size_t i = 0; i < expected.size(); ++i) {
     EXPECT_TRUE(notes[i].starts_with("note  " + expected[i].first + " ")) << notes[i];
     EXPECT_NE(notes[i].find(" " + tree.Path(expected[i].first) + " "), std::string::npos)
