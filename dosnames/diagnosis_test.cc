@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 
 #include "tests/testing/scratch_dir.h"
 
@@ -48,11 +49,7 @@ class DiagnosisTest : public ::testing::Test {
     ::chmod((top_ + "/c/HIDDEN").c_str(), 0711);
     ::chmod((top_ + "/locked").c_str(), 0700);
     env_.Set("VESTRAN_DRIVE_C", drive_);
-    old_cwd_ = fs::current_path();
-    fs::current_path(top_ + "/work");
-  }
-  void TearDown() override {
-    if (!old_cwd_.empty()) fs::current_path(old_cwd_);
+    cwd_ = std::make_unique<CurrentDirectoryIn>(top_ + "/work");
   }
 
   void Write(const std::string& name, const std::string& bytes) {
@@ -60,21 +57,15 @@ class DiagnosisTest : public ::testing::Test {
   }
 
   // "$TOP" and "$C" in `text` stand for the scratch folder and the drive.
-  std::string Expand(std::string text) const {
-    for (const auto& [token, value] : {std::pair<std::string, std::string>{"$TOP", top_},
-                                       std::pair<std::string, std::string>{"$C", drive_}}) {
-      for (size_t at = 0; (at = text.find(token, at)) != std::string::npos; at += value.size()) {
-        text.replace(at, token.size(), value);
-      }
-    }
-    return text;
+  std::string Expand(const std::string& text) const {
+    return ExpandTokens(text, {{"$TOP", top_}, {"$C", drive_}});
   }
 
   ScratchDir scratch_{"diagnosis"};
   std::string top_ = scratch_.path();
   std::string drive_;
-  fs::path old_cwd_;
   MapEnvironment env_;
+  std::unique_ptr<CurrentDirectoryIn> cwd_;
 };
 
 struct CauseCase {

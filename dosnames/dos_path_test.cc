@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 
 #include "system/error.h"
 #include "tests/testing/scratch_dir.h"
@@ -37,29 +38,19 @@ class ResolveDosPathTest : public ::testing::Test {
     }
     fs::create_directory_symlink("../../OUTSIDE", drive_ + "/RG/OUT");
     env_.Set("VESTRAN_DRIVE_C", drive_);
-    old_cwd_ = fs::current_path();
-    fs::current_path(top_ + "/work");
-  }
-  void TearDown() override {
-    if (!old_cwd_.empty()) fs::current_path(old_cwd_);
+    cwd_ = std::make_unique<CurrentDirectoryIn>(top_ + "/work");
   }
 
   // "$TOP" and "$DRIVE" in `text` stand for the two folders.
-  std::string Expand(std::string text) const {
-    for (const auto& [token, value] : {std::pair<std::string, std::string>{"$TOP", top_},
-                                       std::pair<std::string, std::string>{"$DRIVE", drive_}}) {
-      for (size_t at; (at = text.find(token)) != std::string::npos;) {
-        text.replace(at, token.size(), value);
-      }
-    }
-    return text;
+  std::string Expand(const std::string& text) const {
+    return ExpandTokens(text, {{"$TOP", top_}, {"$DRIVE", drive_}});
   }
 
   ScratchDir scratch_{"dospath"};
   std::string top_ = scratch_.path();
   std::string drive_;
-  fs::path old_cwd_;
   MapEnvironment env_;
+  std::unique_ptr<CurrentDirectoryIn> cwd_;
 };
 
 TEST_F(ResolveDosPathTest, NamesOnADriveStayOnIt) {

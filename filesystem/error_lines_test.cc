@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
+#include <memory>
 
 #include "filesystem/posix_file_system.h"
 #include "system/environment.h"
@@ -19,33 +19,22 @@ namespace fs = std::filesystem;
 class ErrorLinesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    drive_ = top_ + "/c";
     for (const char* dir : {"c/RG/DATA", "work"}) fs::create_directories(top_ + "/" + dir);
-    std::ofstream(top_ + "/c/RG/Renegade.dat", std::ios::binary) << "config";
+    scratch_.Write("c/RG/Renegade.dat", "config");
     env_.Set("VESTRAN_DRIVE_C", drive_);
-    old_cwd_ = fs::current_path();
-    fs::current_path(top_ + "/work");
-  }
-  void TearDown() override {
-    if (!old_cwd_.empty()) fs::current_path(old_cwd_);
+    cwd_ = std::make_unique<CurrentDirectoryIn>(top_ + "/work");
   }
 
   // "$TOP" and "$C" in `text` stand for the scratch folder and the drive.
-  std::string Expand(std::string text) const {
-    for (const auto& [token, value] : {std::pair<std::string, std::string>{"$TOP", top_},
-                                       std::pair<std::string, std::string>{"$C", drive_}}) {
-      for (size_t at = 0; (at = text.find(token, at)) != std::string::npos; at += value.size()) {
-        text.replace(at, token.size(), value);
-      }
-    }
-    return text;
+  std::string Expand(const std::string& text) const {
+    return ExpandTokens(text, {{"$TOP", top_}, {"$C", drive_}});
   }
 
   ScratchDir scratch_{"error-lines"};
   std::string top_ = scratch_.path();
-  std::string drive_;
+  std::string drive_ = top_ + "/c";
   MapEnvironment env_;
-  fs::path old_cwd_;
+  std::unique_ptr<CurrentDirectoryIn> cwd_;
 };
 
 TEST_F(ErrorLinesTest, RunErrorLineNamesTheOperationThePathAndTheCause) {

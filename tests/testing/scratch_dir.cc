@@ -74,4 +74,24 @@ std::set<std::string> ScratchDir::Entries(const std::string& relative) const {
   return names;
 }
 
+CurrentDirectoryIn::CurrentDirectoryIn(const std::string& dir)
+    : old_(std::filesystem::current_path()) {
+  std::filesystem::current_path(dir);
+}
+
+CurrentDirectoryIn::~CurrentDirectoryIn() {
+  std::error_code ignored;
+  std::filesystem::current_path(old_, ignored);
+}
+
+std::string ExpandTokens(std::string text,
+                         const std::vector<std::pair<std::string, std::string>>& tokens) {
+  for (const auto& [token, value] : tokens) {
+    for (size_t at = 0; (at = text.find(token, at)) != std::string::npos; at += value.size()) {
+      text.replace(at, token.size(), value);
+    }
+  }
+  return text;
+}
+
 }  // namespace vestran

@@ -4,8 +4,11 @@
 #ifndef VESTRAN_TESTS_TESTING_SCRATCH_DIR_H_
 #define VESTRAN_TESTS_TESTING_SCRATCH_DIR_H_
 
+#include <filesystem>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace vestran {
 
@@ -36,6 +39,24 @@ class ScratchDir {
  private:
   std::string path_;
 };
+
+// The current directory moved to `dir` for as long as the object lives
+// (a test's fixture member), and back to where it was after.
+class CurrentDirectoryIn {
+ public:
+  explicit CurrentDirectoryIn(const std::string& dir);
+  ~CurrentDirectoryIn();
+  CurrentDirectoryIn(const CurrentDirectoryIn&) = delete;
+  CurrentDirectoryIn& operator=(const CurrentDirectoryIn&) = delete;
+
+ private:
+  std::filesystem::path old_;
+};
+
+// `text` with each token (such as "$TOP") replaced by its value wherever it
+// stands: expected lines that name the scratch paths of a test.
+std::string ExpandTokens(std::string text,
+                         const std::vector<std::pair<std::string, std::string>>& tokens);
 
 }  // namespace vestran
 
