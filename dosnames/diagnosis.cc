@@ -64,17 +64,6 @@ std::string OwnerAndMode(const struct stat& st) {
          Mode(st) + ")";
 }
 
-std::string TypeName(const struct stat& st) {
-  if (S_ISDIR(st.st_mode)) return "a directory";
-  if (S_ISREG(st.st_mode)) return "a file";
-  if (S_ISLNK(st.st_mode)) return "a symbolic link";
-  if (S_ISFIFO(st.st_mode)) return "a FIFO";
-  if (S_ISSOCK(st.st_mode)) return "a socket";
-  if (S_ISCHR(st.st_mode)) return "a character device";
-  if (S_ISBLK(st.st_mode)) return "a block device";
-  return "no file";
-}
-
 // Whether this process may do `mode` (R_OK, W_OK, X_OK) on `path`, as the
 // kernel decides it for the effective user (ACLs included).  Empty when it
 // may (or when the check itself fails), otherwise the cause, with `action`
@@ -243,6 +232,17 @@ std::string WhyResolvedNameFailed(const DosPathWalk& walk, FileNeed need, int co
 }
 
 }  // namespace
+
+std::string TypeName(const struct stat& st) {
+  if (S_ISDIR(st.st_mode)) return "a directory";
+  if (S_ISREG(st.st_mode)) return "a file";
+  if (S_ISLNK(st.st_mode)) return "a symbolic link";
+  if (S_ISFIFO(st.st_mode)) return "a FIFO";
+  if (S_ISSOCK(st.st_mode)) return "a socket";
+  if (S_ISCHR(st.st_mode)) return "a character device";
+  if (S_ISBLK(st.st_mode)) return "a block device";
+  return "no file";
+}
 
 std::string ErrorMeaning(int code) {
   switch (code) {

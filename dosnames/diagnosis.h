@@ -27,6 +27,8 @@
 #ifndef VESTRAN_DOSNAMES_DIAGNOSIS_H_
 #define VESTRAN_DOSNAMES_DIAGNOSIS_H_
 
+#include <sys/stat.h>
+
 #include <optional>
 #include <string>
 
@@ -57,6 +59,9 @@ struct Diagnosis {
 // check that the file can be read said no).
 Diagnosis DiagnoseDosName(const std::string& dos_name, FileNeed need, int code,
                           const Environment& env);
+
+// What a file of this status is, for a person: "a directory", "a FIFO".
+std::string TypeName(const struct stat& st);
 
 // The meaning of an error number, for a failure no look explains.
 std::string ErrorMeaning(int code);

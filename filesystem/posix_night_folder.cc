@@ -6,6 +6,7 @@
 
 #include <cerrno>
 
+#include "dosnames/diagnosis.h"
 #include "filesystem/posix_file_system.h"
 #include "filesystem/temporary_file.h"
 
@@ -13,14 +14,6 @@ namespace vestran {
 namespace {
 
 constexpr size_t kSmallFileLimit = 64 * 1024;
-
-std::string KindOf(mode_t mode) {
-  if (S_ISDIR(mode)) return "a directory";
-  if (S_ISLNK(mode)) return "a symbolic link";
-  if (S_ISFIFO(mode)) return "a FIFO";
-  if (S_ISSOCK(mode)) return "a socket";
-  return "a device";
-}
 
 class PosixNightFolder : public NightFolder {
  public:
@@ -47,7 +40,7 @@ class PosixNightFolder : public NightFolder {
     }
     if (!S_ISREG(st.st_mode)) {
       look.kind = FolderEntry::kOther;
-      look.what = KindOf(st.st_mode);
+      look.what = TypeName(st);
       return look;
     }
     look.kind = FolderEntry::kFile;

@@ -5,23 +5,16 @@
 #include <utility>
 
 #include "core/failure_lines.h"
+#include "dosnames/dos_path.h"
 #include "jobs/command_interpreter.h"
 #include "system/error.h"
 
 namespace vestran {
 namespace {
 
-std::string Upper(std::string text) {
-  for (char& c : text) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return text;
-}
-
 // The last part of a DOS name.
 std::string LastPart(const std::string& dos_name) {
-  const size_t cut = dos_name.find_last_of("\\:");
-  return cut == std::string::npos ? dos_name : dos_name.substr(cut + 1);
+  return dos_name.substr(DosDirectoryOf(dos_name).size());
 }
 
 // A day as NIGHTS.DAT holds it: printable bytes only, so that a damaged
@@ -103,8 +96,16 @@ NightsSetting NightsToKeep(const std::optional<std::string>& value) {
   return setting;
 }
 
+std::vector<FolderEntry> LookAtKeptNights(NightFolder& folder, const std::string& dos_name) {
+  std::vector<FolderEntry> kept(kMostNights + 1);
+  for (int night = 0; night <= kMostNights; ++night) {
+    kept[night] = folder.Look(KeptNightName(dos_name, night));
+  }
+  return kept;
+}
+
 std::string KeptNightName(const std::string& dos_name, int night) {
-  const std::string last = Upper(LastPart(dos_name));
+  const std::string last = AsciiUpper(LastPart(dos_name));
   const size_t dot = last.rfind('.');
   const std::string stem = dot == std::string::npos ? last : last.substr(0, dot);
   const char letter = dot == std::string::npos || dot + 1 == last.size() ? 'N' : last[dot + 1];
@@ -115,12 +116,15 @@ std::string KeptNightName(const std::string& dos_name, int night) {
 
 NightKeeper::NightKeeper(NightFolder& folder, const std::string& dos_name, int nights,
                          std::string day)
-    : folder_(folder), dos_name_(dos_name), nights_(nights), day_(DayText(day)) {}
+    : folder_(folder),
+      dos_name_(dos_name),
+      key_(AsciiUpper(LastPart(dos_name))),
+      nights_(nights),
+      day_(DayText(day)) {}
 
 bool NightKeeper::LookAll() {
-  kept_.assign(kMostNights + 1, FolderEntry{});
+  kept_ = LookAtKeptNights(folder_, dos_name_);
   for (int night = 0; night <= kMostNights; ++night) {
-    kept_[night] = folder_.Look(Name(night));
     if (kept_[night].kind == FolderEntry::kOther) {
       // Not ours to move or remove: whoever put it there may want it, or
       // may want it moved over a kept night.
@@ -150,10 +154,8 @@ void NightKeeper::RemoveBeyond(int highest) {
   }
 }
 
-void NightKeeper::RecordDay() {
-  const std::optional<std::string> now = folder_.ReadSmallFile(kNightsFile);
-  Step(folder_.ReplaceSmallFile(kNightsFile,
-                                WithDay(now.value_or(""), Upper(LastPart(dos_name_)), day_)),
+void NightKeeper::RecordDay(const std::optional<std::string>& nights_file) {
+  Step(folder_.ReplaceSmallFile(kNightsFile, WithDay(nights_file.value_or(""), key_, day_)),
        kNightsFile, "could not be written");
 }
 
@@ -161,7 +163,7 @@ void NightKeeper::Begin(Way way) {
   if (!LookAll()) return;
   const std::string& file = folder_.file_name();
   const std::optional<std::string> nights_file = folder_.ReadSmallFile(kNightsFile);
-  older_day_ = nights_file ? DayOf(*nights_file, Upper(LastPart(dos_name_))).value_or("") : "";
+  older_day_ = nights_file ? DayOf(*nights_file, key_).value_or("") : "";
   if (kept_[0].kind == FolderEntry::kFile) {
     // Night 0 at the start is the older file of a run that was stopped
     // before its nights moved up.  While it is still the file itself, that
@@ -171,7 +173,7 @@ void NightKeeper::Begin(Way way) {
       pending_ = true;
       left_by_stopped_run_ = older_day_ == day_;
       RemoveBeyond(nights_);
-      if (!stopped_ && older_day_ != day_) RecordDay();
+      if (!stopped_ && older_day_ != day_) RecordDay(nights_file);
       return;
     }
     Complete(/*repair=*/true);
@@ -190,7 +192,7 @@ void NightKeeper::Begin(Way way) {
     kept_[0] = folder_.Look(Name(0));
     pending_ = true;
   }
-  RecordDay();
+  RecordDay(nights_file);
 }
 
 void NightKeeper::KeepBeforeReplacing() {
@@ -199,7 +201,8 @@ void NightKeeper::KeepBeforeReplacing() {
   if (!Step(folder_.Rename(folder_.file_name(), Name(0)), Name(0), "could not be made")) return;
   kept_[0] = folder_.Look(Name(0));
   pending_ = true;
-  RecordDay();
+  // Read anew: another file's keeping may have written it since Begin.
+  RecordDay(folder_.ReadSmallFile(kNightsFile));
 }
 
 void NightKeeper::Finish(bool older_damaged) {

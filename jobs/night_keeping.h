@@ -52,6 +52,10 @@ NightsSetting NightsToKeep(const std::optional<std::string>& value);
 // digits ("KORVDATA.ZAR", 1: "KORVDATA.Z01"; "Users.Bak", 2: "USERS.B02").
 std::string KeptNightName(const std::string& dos_name, int night);
 
+// What each of the names of `dos_name`'s nights holds in `folder`, nights
+// 0 to kMostNights.
+std::vector<FolderEntry> LookAtKeptNights(NightFolder& folder, const std::string& dos_name);
+
 // The keeping of one file's nights, in its folder.
 class NightKeeper {
  public:
@@ -101,10 +105,13 @@ class NightKeeper {
   void Complete(bool repair);
   bool Step(int err, const std::string& name, const char* doing);
   void RemoveBeyond(int highest);
-  void RecordDay();
+  // Writes NIGHTS.DAT, as it was read (`nights_file`), with today's day
+  // for this file.
+  void RecordDay(const std::optional<std::string>& nights_file);
 
   NightFolder& folder_;
   const std::string dos_name_;
+  const std::string key_;  // the file's line in NIGHTS.DAT: its last part in capitals
   const int nights_;
   const std::string day_;
   std::vector<FolderEntry> kept_;  // by night, 0 to kMostNights

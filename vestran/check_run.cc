@@ -893,9 +893,10 @@ void NoteKeptNights(RunContext& ctx, Checker& check, const std::string& dos_name
   std::unique_ptr<NightFolder> folder = ctx.fs().OpenNightFolder(dos_name);
   if (!folder) return;
   std::vector<std::string> kept;
+  const std::vector<FolderEntry> entries = LookAtKeptNights(*folder, dos_name);
   for (int night = 0; night <= kMostNights; ++night) {
     const std::string name = KeptNightName(dos_name, night);
-    const FolderEntry entry = folder->Look(name);
+    const FolderEntry& entry = entries[night];
     if (entry.kind == FolderEntry::kOther) {
       check.AddNote(name, folder->PathOf(name),
                     entry.what + " stands where a night of " + dos_name +
